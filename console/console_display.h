@@ -1,0 +1,12 @@
+// The console's on-screen image: 256 x 256 blue-green-red texels, bottom row
+// first, with a grey frame, the visible 30 x 16 cells in yellow on black and a
+// magenta cursor underline. Rebuilt cell by cell and uploaded as texture 13.
+#pragma once
+
+const int CONSOLE_IMAGE_SIZE = 256;
+const unsigned CONSOLE_TEXTURE = 13;
+
+void console_init();
+void console_render();
+// The current image: 256 * 256 * 3 bytes, row 0 the bottom edge.
+const unsigned char* console_image();

@@ -1,0 +1,10 @@
+// The POSIX layer under the program: a monotonic millisecond tick counter and the
+// start-up and release of the sockets layer (nothing to do on POSIX).
+// Used by the program clock and by start-up and exit.
+#pragma once
+#include <cstdint>
+
+// Milliseconds of a monotonic clock; 64 bits wide, so it never wraps in practice.
+uint64_t platform_ticks_ms();
+void platform_sockets_start();
+void platform_sockets_stop();

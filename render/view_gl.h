@@ -1,0 +1,11 @@
+// The OpenGL view: one frame of the room seen from inside, with the background
+// tiles and the console square. GLUT's display callback; GL context required.
+#pragma once
+#include "render/camera.h"
+#include "room/room.h"
+
+void view_display();
+void view_draw_room();
+void view_draw_lamp(Vec3 p, Vec3 c, Vec3 r, Shade v);
+// The real uploader for texture_upload (render/texture_gl.cpp).
+void texture_upload_gl(const unsigned char* pixels, int width, int height, unsigned name);
