@@ -1,0 +1,81 @@
+// Window configuration from the command line, the exit request and the exit
+// handler. The idle pass lives with the window code (it needs GLUT).
+#include "app/app.h"
+
+#include <cstdio>
+#include <strings.h>
+
+#include "command/script.h"
+#include "console/log.h"
+
+WindowConfig window_config = {640, 480, 16, 60, true};
+bool app_exit_requested = false;
+
+static const int SCRIPT_COMMAND_LIMIT = 255;
+
+void app_config_defaults() {
+  window_config.width = 640;
+  window_config.height = 480;
+  window_config.depth = 16;
+  window_config.rate = 60;
+  window_config.fullscreen = true;
+}
+
+// Clamps in long so that numbers beyond the range of int still land on a bound.
+static int clamp_long(long v, long lo, long hi) {
+  if (v < lo) return (int)lo;
+  if (v > hi) return (int)hi;
+  return (int)v;
+}
+
+// True when arg begins with name, ignoring case.
+static bool option_matches(const char* arg, const char* name, size_t name_len) {
+  return strncasecmp(arg, name, name_len) == 0;
+}
+
+static void option_script(const char* name) {
+  char command[SCRIPT_COMMAND_LIMIT + 1];
+  snprintf(command, sizeof command, "scriptload %s", name);
+  script_set_pending(command);
+}
+
+static void option_window(const char* value) {
+  long w = 0, h = 0;
+  if (sscanf(value, "%ldx%ld", &w, &h) != 2) return;
+  window_config.width = clamp_long(w, 640, 6400);
+  window_config.height = clamp_long(h, 400, 4000);
+  window_config.fullscreen = false;
+}
+
+static void option_fullscreen(const char* value) {
+  long w = 0, h = 0, d = 0, r = 0;
+  if (sscanf(value, "%ldx%ld:%ld@%ld", &w, &h, &d, &r) != 4) return;
+  window_config.width = clamp_long(w, 640, 6400);
+  window_config.height = clamp_long(h, 400, 4000);
+  window_config.depth = clamp_long(d, 1, 256);
+  window_config.rate = clamp_long(r, 10, 1000);
+  window_config.fullscreen = true;
+}
+
+void app_parse_options(int argc, char** argv) {
+  static const char SCRIPT[] = "script=";
+  static const char LOG[] = "log=";
+  static const char WINDOW[] = "window=";
+  static const char FULLSCREEN[] = "fullscreen=";
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg == nullptr) continue;
+    // Every name is tried for every argument; the names cannot overlap, so at
+    // most one of them matches.
+    if (option_matches(arg, SCRIPT, sizeof SCRIPT - 1)) option_script(arg + sizeof SCRIPT - 1);
+    if (option_matches(arg, LOG, sizeof LOG - 1)) log_open(arg + sizeof LOG - 1);
+    if (option_matches(arg, WINDOW, sizeof WINDOW - 1)) option_window(arg + sizeof WINDOW - 1);
+    if (option_matches(arg, FULLSCREEN, sizeof FULLSCREEN - 1)) option_fullscreen(arg + sizeof FULLSCREEN - 1);
+  }
+}
+
+// Runs at exit, through the C library's exit routine.
+void app_shutdown() {
+  script_free();
+  log_close();
+}
