@@ -27,7 +27,7 @@ step "sanitizer build (address, undefined)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORA_SANITIZE=ON -DVELORA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
-export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1"
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/e2e/lsan.supp"
 
@@ -45,6 +45,7 @@ rm -rf build-fuzz/corpus
 python3 tools/make_fuzz_seeds_commands.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_images.sh build-fuzz/corpus
 unset LSAN_OPTIONS
+export ASAN_OPTIONS="detect_leaks=1"
 for target in build-fuzz/*_fuzz; do
   name=$(basename "$target" _fuzz)
   mkdir -p "build-fuzz/corpus/$name"
