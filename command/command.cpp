@@ -1,0 +1,131 @@
+// The command interpreter: ignored lines, the keyword table in matching order and
+// the dispatch to the handlers of the command groups.
+#include "command/command.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "command/command_handlers.h"
+#include "console/console.h"
+
+namespace {
+
+struct CommandEntry {
+  const char* keyword;     // lower case, matched as a prefix of the line
+  CommandHandler handler;  // null: keyword reserved for a command not built in
+  int result;              // 0 go on, 1 yield; the same on every path
+};
+
+// Matching order matters: the first keyword that prefixes the line wins.
+const CommandEntry COMMAND_TABLE[] = {
+    {"help", cmd_help, 1},
+    {"exit", cmd_exit, 1},
+    {"quit", cmd_exit, 1},
+    {"start", cmd_start, 0},
+    {"pos", cmd_pos, 0},
+    {"front", cmd_front, 0},
+    {"camptshow", nullptr, 0},
+    {"camptclr", nullptr, 0},
+    {"camptset", nullptr, 0},
+    {"camptins", nullptr, 0},
+    {"camptdel", nullptr, 0},
+    {"camptspeed", nullptr, 0},
+    {"camptreftime", nullptr, 0},
+    {"cammove", nullptr, 0},
+    {"console", cmd_console, 0},
+    {"backgr", nullptr, 0},
+    {"antialias", nullptr, 0},
+    {"backloadbmp", nullptr, 1},
+    {"backloadjpg", nullptr, 1},
+    {"backunload", nullptr, 1},
+    {"pixtexloadbmp", nullptr, 1},
+    {"pixtexloadjpg", nullptr, 1},
+    {"pixtexunload", nullptr, 1},
+    {"time", cmd_time, 0},
+    {"scriptload", cmd_script_load, 1},
+    {"scriptreplace", cmd_script_replace, 1},
+    {"scriptunload", cmd_script_unload, 1},
+    {"scriptstart", cmd_script_start, 1},
+    {"scriptstop", cmd_script_stop, 1},
+    {"scriptwaitabs", cmd_script_wait_abs, 1},
+    {"scriptwaitrel", cmd_script_wait_rel, 1},
+    {"pixel", cmd_pixel, 0},
+    {"line", cmd_line, 0},
+    {"rect", cmd_rect, 0},
+    {"imagebmp", cmd_image_bmp, 1},
+    {"imagejpg", cmd_image_jpg, 1},
+    {"colorset", cmd_color_set, 0},
+    {"colorrandom", cmd_color_random, 0},
+    {"textwrite", cmd_text_write, 0},
+    {"animstart", nullptr, 1},
+    {"animstop", nullptr, 1},
+    {"lifestep", nullptr, 1},
+    {"lifestart", nullptr, 1},
+    {"lifestop", nullptr, 1},
+    {"wormstart", nullptr, 1},
+    {"wormstop", nullptr, 1},
+    {"streamrecvstart", nullptr, 1},
+    {"streamrecvstop", nullptr, 1},
+    {"moviestat", nullptr, 0},
+    {"moviefile", nullptr, 0},
+    {"moviepos", nullptr, 0},
+    {"tickerstat", nullptr, 0},
+    {"tickertext", nullptr, 0},
+    {"tickerpos", nullptr, 0},
+    {"tickercolor", nullptr, 0},
+    {"tickerreftime", nullptr, 0},
+    {"tickerspeed", nullptr, 0},
+    {"trackingstart", nullptr, 1},
+    {"trackingstop", nullptr, 1},
+};
+
+static_assert(sizeof(COMMAND_TABLE) / sizeof(COMMAND_TABLE[0]) == COMMAND_KEYWORD_COUNT,
+              "one table entry per keyword");
+
+int command_unknown() {
+  console_print("  unknown command (type \"help\" for list of commands)");
+  return 1;
+}
+
+}  // namespace
+
+void command_printf(const char* format, ...) {
+  char small[512];
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(small, sizeof small, format, ap);
+  va_end(ap);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof small) {
+    console_print(small);
+    return;
+  }
+  // Long file names and texts: format again into a block of the full size.
+  char* big = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+  if (big == nullptr) {
+    console_print(small);
+    return;
+  }
+  va_start(ap, format);
+  std::vsnprintf(big, static_cast<size_t>(n) + 1, format, ap);
+  va_end(ap);
+  console_print(big);
+  std::free(big);
+}
+
+int command_execute(char* line) {
+  if (line == nullptr) return 0;
+  char first = line[0];
+  if (first == '\0' || first == ' ' || first == ';' || first == '#') return 0;
+  for (const CommandEntry& e : COMMAND_TABLE) {
+    size_t n = std::strlen(e.keyword);
+    if (!args_prefix_match(line, e.keyword, n)) continue;
+    if (e.handler == nullptr) return command_unknown();
+    ArgCursor args = args_begin(line, n);
+    e.handler(&args);
+    return e.result;
+  }
+  return command_unknown();
+}

@@ -1,0 +1,41 @@
+// The command handlers behind the keyword table of command.cpp, one group per
+// file (basic, script, view, draw commands), and the one formatted-print helper
+// they share. Each handler gets a cursor at its first argument word; the
+// interpreter's result for the keyword is fixed in the table, not here.
+#pragma once
+#include "command/args.h"
+
+typedef void (*CommandHandler)(ArgCursor* args);
+
+// console_print of a formatted line of any length.
+void command_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// command.cpp / basic_commands.cpp
+void cmd_help(ArgCursor* args);
+void cmd_exit(ArgCursor* args);
+void cmd_console(ArgCursor* args);
+void cmd_time(ArgCursor* args);
+
+// script_commands.cpp
+void cmd_script_load(ArgCursor* args);
+void cmd_script_replace(ArgCursor* args);
+void cmd_script_unload(ArgCursor* args);
+void cmd_script_start(ArgCursor* args);
+void cmd_script_stop(ArgCursor* args);
+void cmd_script_wait_abs(ArgCursor* args);
+void cmd_script_wait_rel(ArgCursor* args);
+
+// view_commands.cpp
+void cmd_start(ArgCursor* args);
+void cmd_pos(ArgCursor* args);
+void cmd_front(ArgCursor* args);
+
+// draw_commands.cpp
+void cmd_pixel(ArgCursor* args);
+void cmd_line(ArgCursor* args);
+void cmd_rect(ArgCursor* args);
+void cmd_image_bmp(ArgCursor* args);
+void cmd_image_jpg(ArgCursor* args);
+void cmd_color_set(ArgCursor* args);
+void cmd_color_random(ArgCursor* args);
+void cmd_text_write(ArgCursor* args);
