@@ -10,3 +10,5 @@ void console_init();
 void console_render();
 // The current image: 256 * 256 * 3 bytes, row 0 the bottom edge.
 const unsigned char* console_image();
+// Cells (glyphs and cursor marks) drawn by the latest console_render that ran.
+int console_cells_drawn();

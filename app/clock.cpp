@@ -1,0 +1,40 @@
+#include "app/clock.h"
+
+#include "platform/platform.h"
+
+static ProgramClock program_clock = {0, 0.0};
+
+double clock_value_at(uint64_t tick) {
+  // The elapsed part stays 64 bits wide: a 32-bit signed difference would turn
+  // negative after 2^31 ms (about 24.8 days) and throw the clock back.
+  int64_t elapsed_ms = (int64_t)(tick - program_clock.base_tick);
+  return (double)elapsed_ms * 0.001 + program_clock.offset;
+}
+
+double clock_now() { return clock_value_at(platform_ticks_ms()); }
+
+void clock_set(double value) {
+  program_clock.base_tick = platform_ticks_ms();
+  program_clock.offset = value;
+}
+
+void interval_timer_start(IntervalTimer* t, double requested, double minimum, double maximum) {
+  double v = requested;
+  if (!(v >= minimum)) v = minimum;  // also catches NaN
+  if (v > maximum) v = maximum;
+  t->interval = v;
+  // Due at once: the first step runs on the next poll.
+  t->last_run = clock_now() - v;
+}
+
+void interval_timer_stop(IntervalTimer* t) { t->interval = 0.0; }
+
+int interval_timer_poll(IntervalTimer* t, double threshold) {
+  if (!(t->interval >= threshold)) return 0;  // stopped, or not a number
+  double now = clock_now();
+  if (now >= t->last_run + t->interval) {
+    t->last_run = now;
+    return 1;
+  }
+  return 0;
+}
