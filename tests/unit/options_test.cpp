@@ -1,0 +1,163 @@
+// Command-line options, the window configuration and the exit handler.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "command/script.h"
+#include "console/log.h"
+
+namespace {
+
+void parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "VeloraPreview");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  app_parse_options(static_cast<int>(args.size()), argv.data());
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string pending() {
+  const char* p = script_pending();
+  return p ? p : "";
+}
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_config_defaults();
+    script_set_pending("scriptload VeloraPreview.ini");
+    char tmpl[] = "/tmp/velora-options-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    log_close();
+    script_free();
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(OptionsTest, WindowAndFullscreenValues) {
+  struct Case {
+    std::vector<std::string> args;
+    int width, height, depth, rate;
+    bool fullscreen;
+  } cases[] = {
+      {{}, 640, 480, 16, 60, true},
+      {{"window=100x100"}, 640, 400, 16, 60, false},
+      {{"window=9000x9000"}, 6400, 4000, 16, 60, false},
+      {{"window=-5x-5"}, 640, 400, 16, 60, false},
+      {{"window=4294967936x500"}, 6400, 500, 16, 60, false},  // beyond int, still the top bound
+      {{"window=800"}, 640, 480, 16, 60, true},
+      {{"window=x600"}, 640, 480, 16, 60, true},
+      {{"Window=1024X768"}, 640, 480, 16, 60, true},  // the separator is a lower-case x
+      {{"WINDOW=1024x768"}, 1024, 768, 16, 60, false},
+      {{"windows=800x600"}, 640, 480, 16, 60, true},
+      {{"xwindow=800x600"}, 640, 480, 16, 60, true},
+      {{"fullscreen=800x600:32"}, 640, 480, 16, 60, true},
+      {{"fullscreen=800x600:0@5"}, 800, 600, 1, 10, true},
+      {{"fullscreen=99999x1:999@99999"}, 6400, 400, 256, 1000, true},
+      {{"FullScreen=1024x768:32@75junk"}, 1024, 768, 32, 75, true},
+      {{"window=800x600", "fullscreen=1024x768:32@75"}, 1024, 768, 32, 75, true},
+      {{"fullscreen=1024x768:32@75", "window=800x600"}, 800, 600, 32, 75, false},
+      {{"window=800x600", "window=1000x700"}, 1000, 700, 16, 60, false},
+      {{"window=800x600", "fullscreen=1x1:1"}, 800, 600, 16, 60, false},
+      {{"nonsense", "window=700x500"}, 700, 500, 16, 60, false},
+  };
+  for (const Case& c : cases) {
+    app_config_defaults();
+    parse(c.args);
+    std::string all;
+    for (const std::string& a : c.args) all += a + " ";
+    SCOPED_TRACE(all);
+    EXPECT_EQ(window_config.width, c.width);
+    EXPECT_EQ(window_config.height, c.height);
+    EXPECT_EQ(window_config.depth, c.depth);
+    EXPECT_EQ(window_config.rate, c.rate);
+    EXPECT_EQ(window_config.fullscreen, c.fullscreen);
+  }
+}
+
+TEST_F(OptionsTest, DefaultsAreFullscreen640x480) {
+  window_config.width = 1;
+  window_config.fullscreen = false;
+  app_config_defaults();
+  EXPECT_EQ(window_config.width, 640);
+  EXPECT_EQ(window_config.height, 480);
+  EXPECT_EQ(window_config.depth, 16);
+  EXPECT_EQ(window_config.rate, 60);
+  EXPECT_TRUE(window_config.fullscreen);
+}
+
+TEST_F(OptionsTest, LastScriptOptionReplacesThePendingText) {
+  parse({});
+  EXPECT_EQ(pending(), "scriptload VeloraPreview.ini");
+  parse({"SCRIPT=a.txt", "script=b.txt"});
+  EXPECT_EQ(pending(), "scriptload b.txt");
+  parse({"script=my dir/c.txt"});
+  EXPECT_EQ(pending(), "scriptload my dir/c.txt");
+}
+
+TEST_F(OptionsTest, LongScriptNameIsCutTo255Characters) {
+  std::string name(300, 'n');
+  parse({"script=" + name});
+  std::string p = pending();
+  ASSERT_EQ(p.size(), 255u);
+  EXPECT_EQ(p, "scriptload " + name.substr(0, 255 - 11));
+}
+
+TEST_F(OptionsTest, LogOptionOpensTheNamedFile) {
+  std::string a = path("a.log");
+  parse({"LOG=" + a});
+  log_write("Console", "first line");
+  EXPECT_NE(read_file(a).find("Console: first line"), std::string::npos);
+}
+
+TEST_F(OptionsTest, LaterLogOptionClosesTheEarlierOne) {
+  std::string a = path("a.log"), b = path("b.log");
+  parse({"log=" + a, "log=" + b});
+  log_write("Console", "to b");
+  EXPECT_EQ(read_file(a), "");
+  EXPECT_NE(read_file(b).find("to b"), std::string::npos);
+}
+
+TEST_F(OptionsTest, EmptyLogNameLeavesNoLog) {
+  std::string a = path("a.log");
+  parse({"log=" + a, "log="});
+  log_write("Console", "nowhere");
+  EXPECT_EQ(read_file(a), "");
+  // And a fresh empty name on its own creates nothing.
+  parse({"log="});
+  log_write("Console", "nowhere either");
+  EXPECT_EQ(read_file(a), "");
+}
+
+TEST_F(OptionsTest, ShutdownFreesTheScriptAndClosesTheLog) {
+  std::string a = path("a.log");
+  parse({"log=" + a, "script=x.txt"});
+  log_write("Console", "before exit");
+  app_shutdown();
+  log_write("Console", "after exit");
+  std::string text = read_file(a);
+  EXPECT_NE(text.find("before exit"), std::string::npos);
+  EXPECT_EQ(text.find("after exit"), std::string::npos);
+  EXPECT_EQ(pending(), "");
+}
+
+}  // namespace
