@@ -51,6 +51,8 @@ static ::testing::AssertionResult cell_shows(int c, int r, const unsigned char* 
   return ::testing::AssertionSuccess();
 }
 
+static const unsigned char* glyph(unsigned char ch) { return FONT_GLYPHS[ch]; }
+
 static const unsigned char CURSOR_BITS[15] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
 static int count_magenta() {
@@ -116,14 +118,14 @@ TEST_F(ConsoleDisplayTest, GlyphsLandInTheirCells) {
   console_print("third");
   console_print("xxxxxB");
   console_render();
-  const unsigned char* glyph = FONT_GLYPHS['B'];
+  const unsigned char* glyph = glyph('B');
   int set_bits = 0;
   for (int i = 0; i < 15; i++) set_bits += __builtin_popcount(glyph[i]);
   ASSERT_GT(set_bits, 0);
   // 'B' stands in store row 3, column 5: texel columns 46..53, rows 205 down to 191.
   EXPECT_TRUE(cell_shows(5, 3, glyph, YELLOW));
-  EXPECT_TRUE(cell_shows(0, 0, FONT_GLYPHS['f'], YELLOW));
-  EXPECT_TRUE(cell_shows(5, 1, FONT_GLYPHS['d'], YELLOW));
+  EXPECT_TRUE(cell_shows(0, 0, glyph('f'), YELLOW));
+  EXPECT_TRUE(cell_shows(5, 1, glyph('d'), YELLOW));
   // The topmost pixel row of a glyph is its cell's highest texel row.
   for (int j = 0; j < 8; j++) {
     bool set = (glyph[0] >> (7 - j)) & 1;
@@ -135,7 +137,7 @@ TEST_F(ConsoleDisplayTest, CursorMovesAndOldCellIsRestored) {
   console_print("A");
   console_render();
   // Old cursor cell (0, 0) shows 'A' again; the underline sits in cell (0, 1).
-  EXPECT_TRUE(cell_shows(0, 0, FONT_GLYPHS['A'], YELLOW));
+  EXPECT_TRUE(cell_shows(0, 0, glyph('A'), YELLOW));
   EXPECT_TRUE(cell_shows(0, 1, CURSOR_BITS, MAGENTA));
   for (int x = 6; x <= 13; x++) {
     EXPECT_EQ(texel(x, 250 - 15 - 13), MAGENTA);
@@ -146,8 +148,8 @@ TEST_F(ConsoleDisplayTest, CursorMovesAndOldCellIsRestored) {
   console_key('x');
   console_key('y');
   console_render();
-  EXPECT_TRUE(cell_shows(0, 1, FONT_GLYPHS['x'], YELLOW));
-  EXPECT_TRUE(cell_shows(1, 1, FONT_GLYPHS['y'], YELLOW));
+  EXPECT_TRUE(cell_shows(0, 1, glyph('x'), YELLOW));
+  EXPECT_TRUE(cell_shows(1, 1, glyph('y'), YELLOW));
   EXPECT_TRUE(cell_shows(2, 1, CURSOR_BITS, MAGENTA));
   EXPECT_EQ(count_magenta(), 16);
 }
@@ -195,8 +197,8 @@ TEST_F(ConsoleDisplayTest, OnlyChangedCellsAreRedrawn) {
   console_scroll_right();
   console_render();
   EXPECT_EQ(console_cells_drawn(), 15 + 1);
-  for (int c = 0; c < 15; c++) EXPECT_TRUE(cell_shows(c, 0, FONT_GLYPHS['A'], YELLOW));
-  for (int c = 15; c < 30; c++) EXPECT_TRUE(cell_shows(c, 0, FONT_GLYPHS['B'], YELLOW));
+  for (int c = 0; c < 15; c++) EXPECT_TRUE(cell_shows(c, 0, glyph('A'), YELLOW));
+  for (int c = 15; c < 30; c++) EXPECT_TRUE(cell_shows(c, 0, glyph('B'), YELLOW));
   EXPECT_EQ(count_magenta(), 0);
 }
 
@@ -204,7 +206,7 @@ TEST_F(ConsoleDisplayTest, CellTurningToZeroIsBlack) {
   static const unsigned char EMPTY[15] = {};
   console_print("X");
   console_render();
-  ASSERT_TRUE(cell_shows(0, 0, FONT_GLYPHS['X'], YELLOW));
+  ASSERT_TRUE(cell_shows(0, 0, glyph('X'), YELLOW));
   console_scroll_right();  // column 15 of row 0 is empty
   console_render();
   EXPECT_TRUE(cell_shows(0, 0, EMPTY, YELLOW));
