@@ -25,8 +25,13 @@ double vec3_dot(Vec3 a, Vec3 b);
 double vec3_angle(Vec3 a, Vec3 b);
 void vec3_rotate(Vec3* v, Vec3 k, double a);
 
+// The start pose: eye at the centre of the room, looking at the middle of W1.
 void camera_reset();
+// Keeps the eye 0.2 inside every surface, scales the front to length 1 and limits
+// its pitch to 63 degrees. A front straight up or down takes the heading +y and
+// ends 63 degrees up or down, so it is never left parallel to CAMERA_UP.
 void camera_constrain();
+// Forward (horizontal), left and up of the current camera.
 void camera_basis(Vec3* h, Vec3* s, Vec3* u);
 void camera_turn(Vec3 k, double a);
 void camera_move(Vec3 d, double t);
