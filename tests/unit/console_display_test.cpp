@@ -118,17 +118,17 @@ TEST_F(ConsoleDisplayTest, GlyphsLandInTheirCells) {
   console_print("third");
   console_print("xxxxxB");
   console_render();
-  const unsigned char* glyph = glyph('B');
+  const unsigned char* b_bits = glyph('B');
   int set_bits = 0;
-  for (int i = 0; i < 15; i++) set_bits += __builtin_popcount(glyph[i]);
+  for (int i = 0; i < 15; i++) set_bits += __builtin_popcount(b_bits[i]);
   ASSERT_GT(set_bits, 0);
   // 'B' stands in store row 3, column 5: texel columns 46..53, rows 205 down to 191.
-  EXPECT_TRUE(cell_shows(5, 3, glyph, YELLOW));
+  EXPECT_TRUE(cell_shows(5, 3, b_bits, YELLOW));
   EXPECT_TRUE(cell_shows(0, 0, glyph('f'), YELLOW));
   EXPECT_TRUE(cell_shows(5, 1, glyph('d'), YELLOW));
   // The topmost pixel row of a glyph is its cell's highest texel row.
   for (int j = 0; j < 8; j++) {
-    bool set = (glyph[0] >> (7 - j)) & 1;
+    bool set = (b_bits[0] >> (7 - j)) & 1;
     EXPECT_EQ(texel(46 + j, 205), set ? YELLOW : BLACK);
   }
 }
