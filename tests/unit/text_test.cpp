@@ -159,7 +159,7 @@ TEST_F(TextTest, TransparentColoursAreSteppedOver) {
 }
 
 TEST_F(TextTest, HighCodesDrawTheirOwnGlyph) {
-  ASSERT_NE(memcmp(FONT_GLYPHS[228], FONT_GLYPHS['a'], FONT_HEIGHT), 0);
+  ASSERT_NE(memcmp(FONT_GLYPHS[228], FONT_GLYPHS[static_cast<int>('a')], FONT_HEIGHT), 0);
   text_draw("\xe4\xff", px(SURFACE_W1, 0, 0), DIR_RIGHT, FG, BG, DRAW_CONTENT);
   expect_strip(DRAW_CONTENT, glyph(228) + glyph(255), FG, BG);
 }
