@@ -1,0 +1,106 @@
+"""Screenshots of the running program: the console square and the room seen
+from the start pose."""
+
+import unittest
+
+import harness
+
+XSERVER = None
+
+GREY = (192, 192, 192)
+YELLOW = (255, 255, 0)
+MAGENTA = (255, 0, 255)
+BLACK = (0, 0, 0)
+START_EYE = (7.28, 5.6, 2.24)
+START_FRONT = (0.0, 1.0, 0.0)
+
+
+def setUpModule():
+    global XSERVER
+    XSERVER = harness.XServer().start()
+
+
+def tearDownModule():
+    XSERVER.stop()
+
+
+class ViewCase(unittest.TestCase):
+    def start(self, **kw):
+        prog = harness.Program(XSERVER, **kw)
+        self.addCleanup(prog.close)
+        prog.wait_window()
+        return prog
+
+    def assert_console_square(self, shot):
+        """The 256 x 256 console at the lower left of a black room."""
+        h = shot.height
+        square = lambda x, y: shot.pixel(x, h - 1 - y)  # y counts up from the bottom edge
+        for i in range(256):
+            for edge in (0, 1, 254, 255):
+                self.assertEqual(square(edge, i), GREY, ("frame column", edge, i))
+                self.assertEqual(square(i, edge), GREY, ("frame row", edge, i))
+        # Just outside the square lies the (black) room.
+        for i in range(0, 260, 5):
+            self.assertEqual(square(256, i), BLACK, ("right of square", i))
+            self.assertEqual(square(i, 256), BLACK, ("above square", i))
+        inner = [square(x, y) for y in range(2, 254) for x in range(2, 254)]
+        self.assertEqual(set(inner) - {BLACK, YELLOW, MAGENTA}, set(), "only text colours inside")
+        self.assertGreater(inner.count(YELLOW), 1000)
+        # Cursor underline: the last two pixel rows of cell (0, 15), the bottom
+        # visible row, which holds the empty input line.
+        underline = [(x, y) for y in (11, 12) for x in range(6, 14)]
+        for x, y in underline:
+            self.assertEqual(square(x, y), MAGENTA, ("cursor", x, y))
+        self.assertEqual(inner.count(MAGENTA), len(underline))
+        # The frame's inner margin (texel columns 2 to 5) stays black.
+        for y in range(2, 254):
+            for x in range(2, 6):
+                self.assertEqual(square(x, y), BLACK)
+
+    def test_console_square_then_escape_hides_it(self):
+        for size in ((640, 480), (1024, 768)):
+            with self.subTest(size=size):
+                prog = self.start(args=["window=%dx%d" % size], script="ColorSet 0\n; ready\n")
+                prog.wait_log("[script] ; ready")
+                shot = prog.settled_screenshot()
+                self.assertEqual((shot.width, shot.height), size)
+                self.assert_console_square(shot)
+
+                prog.keys("Escape")
+                prog.wait_log("[escape] => console off")
+                shot = prog.settled_screenshot()
+                h = shot.height
+                lit = [(x, y) for y in range(h - 260, h) for x in range(0, 260) if shot.pixel(x, y) != BLACK]
+                self.assertEqual(lit, [])
+                prog.keys("F4")
+                self.assertEqual(prog.wait_exit(), 0)
+
+    def test_console_keeps_its_size_in_a_small_window(self):
+        prog = self.start(args=["window=100x100"], script="ColorSet 0\n; ready\n")
+        prog.wait_log("[script] ; ready")
+        shot = prog.settled_screenshot()
+        self.assertEqual((shot.width, shot.height), (640, 400))
+        self.assert_console_square(shot)
+
+    def test_start_pose_shows_w1_columns_12_to_92(self):
+        prog = self.start(args=["window=640x480"], script=harness.w1_pattern_script())
+        prog.wait_log("[script] ; pattern ready")
+        shot = prog.settled_screenshot()
+        # 80 lamp columns across 640 pixels: 8 pixels each, column 12 at the left
+        # edge and column 91 ending at the right edge; rows 0 to 31 from y = 112.
+        for c in range(12, 92):
+            x0 = (c - 12) * 8
+            for x in (x0, x0 + 7):
+                self.assertEqual(shot.pixel(x, 240), (harness.column_shade(c),) * 3, ("column", c, x))
+        for x in range(0, 640, 8):
+            self.assertEqual(shot.pixel(x, 112), (harness.TOP_SHADE,) * 3)
+            self.assertEqual(shot.pixel(x, 367), (harness.BOTTOM_SHADE,) * 3)
+            self.assertEqual(shot.pixel(x, 111), BLACK)  # the ceiling above
+            self.assertEqual(shot.pixel(x, 368), BLACK)  # the floor below
+        checked, bad = harness.check_w1_view(shot, START_EYE, START_FRONT)
+        self.assertGreater(checked, 20000)
+        self.assertEqual(bad[:10], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
