@@ -44,8 +44,7 @@ static const char* const HELP_LINES[] = {
     "  ColorRandom [<min color>] [<max color>]: set entire room to random colors",
     "  TextWrite <pixel> <direction> <foreground> <background> <text>: write text to the room",
     "    pixel: e.g. W1/0/0, direction: e.g. right, color 256 is transparent",
-    "  AnimStart <pixel map> <pre map> <no. map> <post map> <interval>: start a simple animation with "
-    "specified mapping methods",
+    "  AnimStart <pixel map> <pre map> <no. map> <post map> <interval>: start a simple animation with specified mapping methods",
     "  AnimStop: stop simple animatin",
     "  LifeStep: do a GameOfLife step",
     "  LifeStart <interval>: start automatic GameOfLife",
