@@ -165,11 +165,14 @@ class Program:
         with open(self.log_path, "rb") as f:
             return f.read()
 
+    def count_log(self, text):
+        return sum(1 for line in self.log_lines() if line == text)
+
     def wait_log(self, text, timeout=15, count=1):
         """Waits until the log holds `count` lines equal to `text`."""
         deadline = time.time() + timeout * SLOW
         while time.time() < deadline:
-            if sum(1 for line in self.log_lines() if line == text) >= count:
+            if self.count_log(text) >= count:
                 return
             if self.proc.poll() is not None:
                 break
