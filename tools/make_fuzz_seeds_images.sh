@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Writes a few tiny BMP and JPEG files as seed inputs for the picture reader
-# fuzzers into tests/fuzz/corpus/bmp/ and tests/fuzz/corpus/jpeg/ (not committed).
+# fuzzers into <root>/bmp/ and <root>/jpeg/; the root is the first argument, by
+# default tests/fuzz/corpus (not committed).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bmp="$root/tests/fuzz/corpus/bmp"
-jpeg="$root/tests/fuzz/corpus/jpeg"
+corpus="${1:-$root/tests/fuzz/corpus}"
+bmp="$corpus/bmp"
+jpeg="$corpus/jpeg"
 mkdir -p "$bmp" "$jpeg"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
