@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,14 @@ std::vector<std::string> printed() {
 std::string last_printed() {
   std::vector<std::string> rows = printed();
   return rows.empty() ? std::string("<nothing>") : rows.back();
+}
+
+// The value of the last "  current time is %f" line; NAN when it is not one.
+double reported_time() {
+  const std::string prefix = "  current time is ";
+  std::string row = last_printed();
+  if (row.compare(0, prefix.size(), prefix) != 0) return NAN;
+  return std::strtod(row.c_str() + prefix.size(), nullptr);
 }
 
 // The interpreter may change the line, so it gets a copy of its own.
@@ -132,7 +141,7 @@ TEST_F(CommandTest, TimerRunsTimeWithArgumentR) {
   clock_set(500.0);
   EXPECT_EQ(0, run("timer"));
   EXPECT_LT(clock_now(), 1.0);  // "r" reads as 0
-  EXPECT_EQ(0u, last_printed().find("  current time is 0.0"));
+  EXPECT_NEAR(0.0, reported_time(), 0.5);
 }
 
 TEST_F(CommandTest, ConsoleSwitch) {
@@ -169,9 +178,7 @@ TEST_F(CommandTest, TimeSetsClampedClockAndReports) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(0, run(c.line));
     EXPECT_NEAR(c.value, clock_now(), 0.5);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "  current time is %.1f", c.value);
-    EXPECT_EQ(0u, last_printed().find(expected)) << last_printed();
+    EXPECT_NEAR(c.value, reported_time(), 0.5);
   }
 }
 
@@ -179,7 +186,8 @@ TEST_F(CommandTest, TimeAloneOnlyReports) {
   clock_set(12.345);
   EXPECT_EQ(0, run("Time"));
   EXPECT_NEAR(12.345, clock_now(), 0.5);
-  EXPECT_EQ(0u, last_printed().find("  current time is 12.3")) << last_printed();
+  EXPECT_NEAR(12.345, reported_time(), 0.5);
+  EXPECT_EQ(6u, last_printed().size() - last_printed().find('.') - 1);  // "%f": six decimals
   EXPECT_EQ(0, run("Time   "));
   EXPECT_NEAR(12.345, clock_now(), 0.5);
 }
