@@ -16,6 +16,10 @@ void apply_xyz_keys(const ArgCursor* args, Vec3* v, const double lo[3], const do
   args_named(args, "z=", lo[2], hi[2], &v->z);
 }
 
+// A component left a hair below zero by the pitch turn would print as
+// "-0.000000"; show every value that rounds to zero as plain 0.
+double shown(double v) { return (v > -0.0000005 && v < 0.0000005) ? 0.0 : v; }
+
 }  // namespace
 
 void cmd_start(ArgCursor*) { camera_reset(); }
@@ -32,5 +36,6 @@ void cmd_front(ArgCursor* args) {
   const double hi[3] = {1.0, 1.0, 1.0};
   apply_xyz_keys(args, &camera_front, lo, hi);
   camera_constrain();
-  command_printf("  front-direction is (%f, %f, %f)", camera_front.x, camera_front.y, camera_front.z);
+  command_printf("  front-direction is (%f, %f, %f)", shown(camera_front.x), shown(camera_front.y),
+                 shown(camera_front.z));
 }

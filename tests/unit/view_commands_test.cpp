@@ -107,12 +107,10 @@ TEST_F(ViewCommandsTest, FrontIsClampedThenConstrained) {
 
 TEST_F(ViewCommandsTest, FrontIsLimitedToSixtyThreeDegrees) {
   // About 84 degrees up is asked for; the pitch limit leaves 63. The limiting
-  // turn may leave x a rounding error below zero, so x is checked by value.
+  // turn leaves x a rounding error below zero, which must not print as -0.
   run("Front x=0 y=0.1 z=1");
   EXPECT_NEAR(0.0, camera_front.x, 1e-12);
-  char tail[64];
-  std::snprintf(tail, sizeof tail, "%f, 0.453990, 0.891007)", camera_front.x);
-  EXPECT_EQ("  front-direction is (" + std::string(tail), printed().back());
+  EXPECT_EQ("  front-direction is (0.000000, 0.453990, 0.891007)", printed().back());
   EXPECT_NEAR(0.453990, camera_front.y, 1e-6);
   EXPECT_NEAR(0.891007, camera_front.z, 1e-6);
   run("Front x=0 y=0.1 z=-1");
