@@ -2,6 +2,8 @@
 // and the commands help, Exit, Quit, Console and Time.
 #include <gtest/gtest.h>
 
+#include "tests/unit/test_support.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -20,20 +22,7 @@ namespace {
 
 const char* const UNKNOWN = "  unknown command (type \"help\" for list of commands)";
 
-// Every history row above the input row, oldest first.
-std::vector<std::string> printed() {
-  std::vector<std::string> out;
-  for (int r = 0; r < console_buffer.input_row; ++r) {
-    const char* p = reinterpret_cast<const char*>(console_buffer.rows[r]);
-    out.emplace_back(p, strnlen(p, CONSOLE_COLUMNS));
-  }
-  return out;
-}
 
-std::string last_printed() {
-  std::vector<std::string> rows = printed();
-  return rows.empty() ? std::string("<nothing>") : rows.back();
-}
 
 // The value of the last "  current time is %f" line; NAN when it is not one.
 double reported_time() {
@@ -43,12 +32,6 @@ double reported_time() {
   return std::strtod(row.c_str() + prefix.size(), nullptr);
 }
 
-// The interpreter may change the line, so it gets a copy of its own.
-int run(const std::string& line) {
-  std::vector<char> copy(line.begin(), line.end());
-  copy.push_back('\0');
-  return command_execute(copy.data());
-}
 
 class CommandTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 // room_content, and every message, with pictures made by ImageMagick.
 #include <gtest/gtest.h>
 
+#include "tests/unit/test_support.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,25 +19,8 @@
 
 namespace {
 
-std::vector<std::string> printed() {
-  std::vector<std::string> out;
-  for (int r = 0; r < console_buffer.input_row; ++r) {
-    const char* p = reinterpret_cast<const char*>(console_buffer.rows[r]);
-    out.emplace_back(p, strnlen(p, CONSOLE_COLUMNS));
-  }
-  return out;
-}
 
-std::string last_printed() {
-  std::vector<std::string> rows = printed();
-  return rows.empty() ? std::string("<nothing>") : rows.back();
-}
 
-int run(const std::string& line) {
-  std::vector<char> copy(line.begin(), line.end());
-  copy.push_back('\0');
-  return command_execute(copy.data());
-}
 
 Shade at(SurfaceId s, int x, int y) { return room_get_pixel(PixelRef{s, static_cast<uint16_t>(x), static_cast<uint16_t>(y)}); }
 

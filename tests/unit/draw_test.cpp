@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/test_support.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -12,13 +14,6 @@
 
 namespace {
 
-PixelRef px(int s, int x, int y) {
-  PixelRef p;
-  p.surface = (uint8_t)s;
-  p.x = (uint16_t)x;
-  p.y = (uint16_t)y;
-  return p;
-}
 
 typedef std::tuple<int, int, int> Lamp;  // surface, column, row
 

@@ -3,19 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/test_support.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
 
 namespace {
 
-PixelRef px(int s, int x, int y) {
-  PixelRef p;
-  p.surface = (uint8_t)s;
-  p.x = (uint16_t)x;
-  p.y = (uint16_t)y;
-  return p;
-}
 
 std::string name_of(PixelRef p) {
   char buf[10];

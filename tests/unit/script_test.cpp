@@ -2,6 +2,8 @@
 // timed waits on the program clock, and the seven Script commands.
 #include <gtest/gtest.h>
 
+#include "tests/unit/test_support.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,14 +20,6 @@
 
 namespace {
 
-std::vector<std::string> printed() {
-  std::vector<std::string> out;
-  for (int r = 0; r < console_buffer.input_row; ++r) {
-    const char* p = reinterpret_cast<const char*>(console_buffer.rows[r]);
-    out.emplace_back(p, strnlen(p, CONSOLE_COLUMNS));
-  }
-  return out;
-}
 
 int count_echoes() {
   int n = 0;
@@ -33,11 +27,6 @@ int count_echoes() {
   return n;
 }
 
-int run(const std::string& line) {
-  std::vector<char> copy(line.begin(), line.end());
-  copy.push_back('\0');
-  return command_execute(copy.data());
-}
 
 std::string pending() { return script_pending(); }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/test_support.h"
+
 #include <string>
 
 namespace {
@@ -11,13 +13,6 @@ namespace {
 const Direction ALL_DIRS[8] = {DIR_DOWNLEFT, DIR_DOWN, DIR_DOWNRIGHT, DIR_LEFT,
                                DIR_RIGHT,    DIR_UPLEFT, DIR_UP,      DIR_UPRIGHT};
 
-PixelRef px(int s, int x, int y) {
-  PixelRef p;
-  p.surface = (uint8_t)s;
-  p.x = (uint16_t)x;
-  p.y = (uint16_t)y;
-  return p;
-}
 
 bool same(PixelRef a, PixelRef b) { return a.surface == b.surface && a.x == b.x && a.y == b.y; }
 

@@ -2,6 +2,8 @@
 // on the front direction, and their messages.
 #include <gtest/gtest.h>
 
+#include "tests/unit/test_support.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,20 +15,7 @@
 
 namespace {
 
-std::vector<std::string> printed() {
-  std::vector<std::string> out;
-  for (int r = 0; r < console_buffer.input_row; ++r) {
-    const char* p = reinterpret_cast<const char*>(console_buffer.rows[r]);
-    out.emplace_back(p, strnlen(p, CONSOLE_COLUMNS));
-  }
-  return out;
-}
 
-int run(const std::string& line) {
-  std::vector<char> copy(line.begin(), line.end());
-  copy.push_back('\0');
-  return command_execute(copy.data());
-}
 
 class ViewCommandsTest : public ::testing::Test {
  protected:
