@@ -23,6 +23,39 @@ SCREEN = "1600x1200x24"
 TIMESTAMP_LEN = len("2026-01-01 00:00:00 ")
 
 
+def _sanitizer_env():
+    """Environment for a sanitizer build of the program.
+
+    Two things keep such runs usable with Mesa's llvmpipe driver:
+    - the slow unwinder on malloc (fast_unwind_on_malloc=0) deadlocks inside
+      LLVM's JIT (it mallocs while libgcc holds its frame-table lock), so
+      malloc stacks use the fast unwinder;
+    - the driver is unloaded before the leak report, which then cannot name
+      its module and so cannot be suppressed; preloading it (after the ASan
+      runtime, which must come first) keeps it mapped until the end.
+    """
+    env = {}
+    asan = ""
+    ldd = subprocess.run(["ldd", BIN], stdout=subprocess.PIPE, text=True).stdout
+    for line in ldd.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[0].startswith("libasan"):
+            asan = parts[2]
+    preload = [asan] if asan else []
+    for d in ("/usr/lib/x86_64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri"):
+        driver = os.path.join(d, "swrast_dri.so")
+        if os.path.exists(driver):
+            preload.append(driver)
+            break
+    if asan:
+        env["LD_PRELOAD"] = " ".join(preload)
+    options = os.environ.get("ASAN_OPTIONS", "detect_leaks=1")
+    env["ASAN_OPTIONS"] = options + ":fast_unwind_on_malloc=1"
+    if "LSAN_OPTIONS" not in os.environ:
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(ROOT, "tests", "e2e", "lsan.supp")
+    return env
+
+
 def _display_free(n):
     return not (os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n))
 
@@ -108,6 +141,7 @@ class Program:
         self.x = xserver
         self.dir = tempfile.mkdtemp(prefix="velora-e2e-")
         self.env = dict(os.environ, DISPLAY=xserver.display)
+        prog_env = dict(self.env, **(_sanitizer_env() if SANITIZED else {}))
         self.log_path = os.path.join(self.dir, "session.log")
         argv = [BIN]
         if script is not None:
@@ -122,7 +156,7 @@ class Program:
                 f.write(text)
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         self._stderr = open(self.stderr_path, "w")
-        self.proc = subprocess.Popen(argv, cwd=self.dir, env=self.env,
+        self.proc = subprocess.Popen(argv, cwd=self.dir, env=prog_env,
                                      stdout=subprocess.DEVNULL, stderr=self._stderr)
         self.window = None
 

@@ -12,7 +12,7 @@ if [ ! -x "$VELORA_BIN" ]; then
   exit 1
 fi
 if [ -n "${VELORA_SANITIZED:-}" ] && [ "${VELORA_SANITIZED}" != 0 ]; then
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp}"
 fi
