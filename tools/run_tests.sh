@@ -35,7 +35,9 @@ step "unit tests (sanitizers)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 step "end-to-end tests (sanitizers)"
-VELORA_BIN="$root/build-asan/VeloraPreview" VELORA_SANITIZED=1 bash tests/e2e/run.sh
+# The leak check needs the slow unwinder to see the GL libraries' frames, and that
+# deadlocks inside llvmpipe's JIT; Mesa's softpipe renderer has no JIT.
+GALLIUM_DRIVER=softpipe VELORA_BIN="$root/build-asan/VeloraPreview" VELORA_SANITIZED=1 bash tests/e2e/run.sh
 
 step "fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
