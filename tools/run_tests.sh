@@ -27,7 +27,7 @@ step "sanitizer build (address, undefined)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORA_SANITIZE=ON -DVELORA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/e2e/lsan.supp"
 
@@ -35,9 +35,7 @@ step "unit tests (sanitizers)"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 step "end-to-end tests (sanitizers)"
-# The leak check needs the slow unwinder to see the GL libraries' frames, and that
-# deadlocks inside llvmpipe's JIT; Mesa's softpipe renderer has no JIT.
-GALLIUM_DRIVER=softpipe VELORA_BIN="$root/build-asan/VeloraPreview" VELORA_SANITIZED=1 bash tests/e2e/run.sh
+VELORA_BIN="$root/build-asan/VeloraPreview" VELORA_SANITIZED=1 bash tests/e2e/run.sh
 
 step "fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -15,8 +15,6 @@ if [ -n "${VELORA_SANITIZED:-}" ] && [ "${VELORA_SANITIZED}" != 0 ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp}"
-  # The slow unwinder deadlocks inside llvmpipe's JIT; softpipe has none.
-  export GALLIUM_DRIVER="${GALLIUM_DRIVER:-softpipe}"
 fi
 cd "$here"
 exec python3 -m unittest discover -s "$here" -p 'test_*.py' -v "$@"
