@@ -19,7 +19,6 @@ PITCH = 0.14
 SIZE_X, SIZE_Y, SIZE_Z = 14.56, 11.2, 4.48
 # Columns and rows of the surfaces 1..6 (W1, W2, W3, W4, D, B).
 SURFACE_SIZE = {1: (104, 32), 2: (80, 32), 3: (104, 32), 4: (80, 32), 5: (104, 80), 6: (104, 80)}
-SURFACE_NAME = {1: "W1", 2: "W2", 3: "W3", 4: "W4", 5: "D", 6: "B"}
 
 
 # ---- the room seen from the camera
@@ -66,34 +65,6 @@ def lamp_at(width, height, eye, front, px, py):
             best = (t, surface)
     t, surface = best
     return (surface,) + _surface_point(surface, tuple(eye[i] + t * d[i] for i in range(3)))
-
-
-def window_pixel_of(width, height, eye, front, surface, c, r):
-    """The window pixel that shows the centre of a lamp, or None when it lies
-    behind the camera or outside the window."""
-    cx, cy = c + 0.5, r + 0.5
-    if surface == 1:
-        p = (cx * PITCH, SIZE_Y, SIZE_Z - cy * PITCH)
-    elif surface == 2:
-        p = (SIZE_X, SIZE_Y - cx * PITCH, SIZE_Z - cy * PITCH)
-    elif surface == 3:
-        p = (SIZE_X - cx * PITCH, 0.0, SIZE_Z - cy * PITCH)
-    elif surface == 4:
-        p = (0.0, cx * PITCH, SIZE_Z - cy * PITCH)
-    else:
-        p = (cx * PITCH, SIZE_Y - cy * PITCH, SIZE_Z if surface == 5 else 0.0)
-    f, side, up = _basis(front)
-    v = tuple(p[i] - eye[i] for i in range(3))
-    depth = sum(v[i] * f[i] for i in range(3))
-    if depth <= 0:
-        return None
-    nx = sum(v[i] * side[i] for i in range(3)) / depth
-    ny = sum(v[i] * up[i] for i in range(3)) / depth / (height / width)
-    px = int(math.floor((nx + 1.0) / 2.0 * width))
-    py = int(math.floor((1.0 - ny) / 2.0 * height))
-    if 0 <= px < width and 0 <= py < height:
-        return px, py
-    return None
 
 
 def check_view(shot, eye, front, shade_of, tolerance=1, step=2, margin=1.5):

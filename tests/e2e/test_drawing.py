@@ -5,7 +5,6 @@ cannot be read, and which drawing lines end a script's idle pass."""
 
 import os
 import shutil
-import struct
 import subprocess
 import tempfile
 import unittest
@@ -135,7 +134,10 @@ class DrawingCase(unittest.TestCase):
 
     def shot_when_ready(self, prog):
         prog.wait_window()
-        prog.wait_log("[script] ; ready")
+        try:
+            prog.wait_log("[script] ; ready")
+        except AssertionError as e:
+            raise AssertionError("%s\nexit status %s, stderr:\n%s" % (e, prog.proc.poll(), prog.stderr())) from None
         return prog.settled_screenshot()
 
     def finish(self, prog):
