@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/app.h"
 #include "app/keyboard.h"
@@ -41,7 +44,19 @@ static void window_open_game_mode() {
   window_open_plain("VeloraPreview");
 }
 
+// Software GL drivers allocate and free a block of about half a megabyte on
+// every frame. Above glibc's initial mmap threshold each one is a fresh mmap
+// whose zeroed pages cost a quarter of a 640 x 480 frame; keeping such blocks
+// in the heap (and not trimming it) lets them be reused.
+static void window_tune_allocator() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 void window_open(int* argc, char** argv) {
+  window_tune_allocator();
   glutInit(argc, argv);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
