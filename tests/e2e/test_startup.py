@@ -157,3 +157,26 @@ class WindowSizeTest(ProgramCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DemoScriptTest(ProgramCase):
+    def test_demo_script_commands_all_run(self):
+        # data/VeloraPreview.ini without its pauses: every line is a known
+        # command that reports, and the last line queues the demo again.
+        with open(harness.os.path.join(harness.ROOT, "data", "VeloraPreview.ini")) as f:
+            lines = [line.strip() for line in f if line.strip()]
+        quick = [line for line in lines if not line.lower().startswith("scriptwait")]
+        self.assertEqual(quick[-1], "ScriptLoad VeloraPreview.ini")
+        # Run it once: replace the reload by a marker.
+        script = "\n".join(quick[:-1] + ["; demo done"]) + "\n"
+        prog = self.start(args=["window=640x480"], script=script)
+        prog.wait_log("[script] ; demo done")
+        log = prog.log_lines()
+        self.assertFalse([l for l in log if "unknown command" in l or "could not" in l], log)
+        # "Start" is the one command that prints nothing.
+        commands = [l for l in quick[:-1] if not l.startswith(";") and l != "Start"]
+        for command in commands:
+            i = log.index("[script] " + command)
+            self.assertTrue(log[i + 1].startswith("  "), (command, log[i + 1]))
+        prog.signal(signal.SIGTERM)
+        self.assertEqual(prog.wait_exit(), 0)
