@@ -101,6 +101,17 @@ class ViewCase(unittest.TestCase):
         self.assertGreater(checked, 20000)
         self.assertEqual(bad[:10], [])
 
+    def test_background_tiles_stay_behind_the_room(self):
+        # The tiles lie on the far plane: with the room drawn over them (a
+        # black room, no smoothing) none of their white may show.
+        prog = self.start(args=["window=640x480"], script="ColorSet 0\nConsole off\nBackGr on\n; ready\n")
+        prog.wait_log("[script] ; ready")
+        if "  background is now turned on" not in prog.log_lines():
+            self.skipTest("BackGr is not available in this build")
+        shot = prog.settled_screenshot()
+        lit = [(x, y) for y in range(0, 480, 2) for x in range(0, 640, 2) if shot.pixel(x, y) != BLACK]
+        self.assertEqual(lit[:10], [])
+
 
 if __name__ == "__main__":
     unittest.main()
