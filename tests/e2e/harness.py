@@ -221,7 +221,9 @@ class Program:
     def wait_window(self, timeout=15):
         deadline = time.time() + timeout * SLOW
         while time.time() < deadline:
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VeloraPreview$"], env=self.env,
+            # By process: the window of a program that was just killed may linger.
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+                                "--name", "^VeloraPreview$"], env=self.env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             ids = r.stdout.split()
             if ids:
@@ -276,30 +278,57 @@ class Program:
 
 # ---- the room seen from the camera, for checking screenshots
 
+ROOM_X = 14.56
 ROOM_Y = 11.2
 ROOM_Z = 4.48
 PITCH = 0.14
+SURFACE_NAMES = {1: "W1", 2: "W2", 3: "W3", 4: "W4", 5: "D", 6: "B"}
 
 
-def w1_lamp_at(width, height, eye, front, px, py):
-    """The W1 lamp (column, row) that window pixel centre (px, py) shows, or
-    None when the ray meets another surface first. Mirrors the view's frustum
-    (90 degrees across, aspect height / width) and gluLookAt with up +z."""
+def view_ray(width, height, front, px, py):
+    """Direction of the ray through window point (px, py) (pixel units, from
+    the top left), as the view's frustum (90 degrees across, aspect height /
+    width) and gluLookAt with up +z make it."""
     f = _normalize(front)
     side = _normalize(_cross(f, (0.0, 0.0, 1.0)))
     up = _cross(side, f)
     k = height / width
     nx = (px + 0.5) / width * 2.0 - 1.0
     ny = 1.0 - (py + 0.5) / height * 2.0
-    d = tuple(f[i] + nx * side[i] + ny * k * up[i] for i in range(3))
-    if d[1] <= 1e-9:
-        return None
-    t = (ROOM_Y - eye[1]) / d[1]
-    x = eye[0] + t * d[0]
-    z = eye[2] + t * d[2]
-    if not (0.0 <= x < 14.56 and 0.0 <= z < ROOM_Z):
-        return None
-    return int(math.floor(x / PITCH)), int(math.floor((ROOM_Z - z) / PITCH))
+    return tuple(f[i] + nx * side[i] + ny * k * up[i] for i in range(3))
+
+
+def room_lamp_at(width, height, eye, front, px, py):
+    """The lamp (surface, column, row) that window pixel centre (px, py) shows
+    from inside the room. Lamp squares as laid out by the view: walls have
+    column 0 at the left seen from inside and row 0 at the top; on the ceiling
+    and the floor column c spans x 0.14c..0.14(c+1) and row r spans y
+    11.2-0.14(r+1)..11.2-0.14r."""
+    d = view_ray(width, height, front, px, py)
+    best = None
+    for axis, size in ((0, ROOM_X), (1, ROOM_Y), (2, ROOM_Z)):
+        if abs(d[axis]) < 1e-12:
+            continue
+        plane = size if d[axis] > 0 else 0.0
+        t = (plane - eye[axis]) / d[axis]
+        if t > 0 and (best is None or t < best[0]):
+            best = (t, axis, d[axis] > 0)
+    t, axis, positive = best
+    x, y, z = (eye[i] + t * d[i] for i in range(3))
+    fl = lambda v: int(math.floor(v / PITCH))
+    row_wall = fl(ROOM_Z - z)
+    if axis == 1:
+        return (1, fl(x), row_wall) if positive else (3, fl(ROOM_X - x), row_wall)
+    if axis == 0:
+        return (2, fl(ROOM_Y - y), row_wall) if positive else (4, fl(y), row_wall)
+    return (5 if positive else 6, fl(x), fl(ROOM_Y - y))
+
+
+def w1_lamp_at(width, height, eye, front, px, py):
+    """The W1 lamp (column, row) at window pixel (px, py), or None when the
+    pixel shows another surface."""
+    s, c, r = room_lamp_at(width, height, eye, front, px, py)
+    return (c, r) if s == 1 else None
 
 
 def _normalize(v):
@@ -340,22 +369,60 @@ def w1_pattern_script(ready="; pattern ready"):
     return "\n".join(lines) + "\n"
 
 
-def check_w1_view(shot, eye, front, step=3, margin=1.5):
-    """Compares a screenshot of the pattern room with what the camera pose must
-    show: W1 lamps in their shades, every other surface black. Pixels within
+def check_view(shot, eye, front, shade_of, step=3, margin=1.5):
+    """Compares a screenshot with what the camera pose must show: every lamp
+    (surface, column, row) in shade_of(surface, column, row). Pixels within
     `margin` pixels of a lamp edge are skipped. Returns (checked, mismatches)."""
     w, h = shot.width, shot.height
     checked, bad = 0, []
     for py in range(1, h - 1, step):
         for px in range(1, w - 1, step):
-            lamp = w1_lamp_at(w, h, eye, front, px, py)
-            around = [w1_lamp_at(w, h, eye, front, px + dx, py + dy)
+            lamp = room_lamp_at(w, h, eye, front, px, py)
+            around = [room_lamp_at(w, h, eye, front, px + dx, py + dy)
                       for dx, dy in ((-margin, 0), (margin, 0), (0, -margin), (0, margin))]
             if any(a != lamp for a in around):
                 continue
-            want = 0 if lamp is None else w1_shade(*lamp)
+            want = shade_of(*lamp)
             got = shot.pixel(px, py)
             checked += 1
             if any(abs(g - want) > 1 for g in got):
                 bad.append(((px, py), lamp, want, got))
     return checked, bad
+
+
+def check_w1_view(shot, eye, front, step=3, margin=1.5):
+    """check_view for the room of w1_pattern_script: the pattern on W1, every
+    other surface black."""
+    return check_view(shot, eye, front, lambda s, c, r: w1_shade(c, r) if s == 1 else 0, step, margin)
+
+
+# ---- a pattern on all six surfaces
+
+def room_shade(s, c, r):
+    """Walls: a shade per column in rows 1 to 30, row 0 at TOP_SHADE, row 31 at
+    BOTTOM_SHADE. Ceiling and floor: a shade per row, column 0 at TOP_SHADE and
+    column 103 at BOTTOM_SHADE. Every surface has its own sequence."""
+    if s <= 4:
+        return TOP_SHADE if r == 0 else BOTTOM_SHADE if r == 31 else (c * 67 + s * 31) % 200 + 30
+    return TOP_SHADE if c == 0 else BOTTOM_SHADE if c == 103 else (r * 67 + s * 31) % 200 + 30
+
+
+def room_pattern_script(ready="; pattern ready", extra=()):
+    """Draws room_shade on every lamp with Line commands ("down" runs towards
+    higher rows on walls and floor, lower rows on the ceiling; "right" always
+    towards higher columns), hides the console, then runs `extra` and echoes
+    `ready`."""
+    lines = ["Console off", "ColorSet 0"]
+    for s, columns in ((1, 104), (2, 80), (3, 104), (4, 80)):
+        name = SURFACE_NAMES[s]
+        lines += ["Line %s/%d/1 down 30 %d" % (name, c, room_shade(s, c, 5)) for c in range(columns)]
+        lines += ["Line %s/0/0 right %d %d" % (name, columns, TOP_SHADE),
+                  "Line %s/0/31 right %d %d" % (name, columns, BOTTOM_SHADE)]
+    for s in (5, 6):
+        name = SURFACE_NAMES[s]
+        lines += ["Line %s/0/%d right 104 %d" % (name, r, room_shade(s, 5, r)) for r in range(80)]
+        first = 79 if s == 5 else 0
+        lines += ["Line %s/0/%d down 80 %d" % (name, first, TOP_SHADE),
+                  "Line %s/103/%d down 80 %d" % (name, first, BOTTOM_SHADE)]
+    lines += list(extra) + [ready]
+    return "\n".join(lines) + "\n"

@@ -1,6 +1,7 @@
 """Screenshots of the running program: the console square and the room seen
 from the start pose."""
 
+import re
 import unittest
 
 import harness
@@ -98,8 +99,37 @@ class ViewCase(unittest.TestCase):
             self.assertEqual(shot.pixel(x, 111), BLACK)  # the ceiling above
             self.assertEqual(shot.pixel(x, 368), BLACK)  # the floor below
         checked, bad = harness.check_w1_view(shot, START_EYE, START_FRONT)
-        self.assertGreater(checked, 20000)
+        self.assertGreater(checked, 10000)
         self.assertEqual(bad[:10], [])
+
+    def test_every_surface_in_place_from_several_poses(self):
+        # All six surfaces carry a pattern that names each lamp's column or
+        # row; each pose must show exactly the lamps the room's layout puts
+        # under each pixel (the pose is taken from the Pos and Front replies).
+        poses = [
+            ("W1", "Pos x=7.28 y=5.6 z=2.24", "Front x=0 y=1 z=0"),
+            ("W2", "Pos x=4 y=5.6 z=2.24", "Front x=1 y=0 z=0"),
+            ("W3", "Pos x=7.28 y=8 z=2.24", "Front x=0 y=-1 z=0"),
+            ("W4", "Pos x=10 y=5.6 z=2.24", "Front x=-1 y=0 z=0"),
+            ("ceiling", "Pos x=7.28 y=3 z=1", "Front x=0 y=0.1 z=1"),
+            ("floor", "Pos x=7.28 y=8 z=4", "Front x=0.3 y=-0.1 z=-1"),
+            ("corner W1/W2/D", "Pos x=3 y=2 z=1.2", "Front x=1 y=0.8 z=0.6"),
+            ("corner W3/W4/B", "Pos x=12 y=9 z=3.5", "Front x=-1 y=-0.7 z=-0.5"),
+        ]
+        number = r"(-?\d+\.\d+)"
+        triple = re.compile(r"\(%s, %s, %s\)$" % (number, number, number))
+        for name, pos, front in poses:
+            with self.subTest(pose=name):
+                prog = self.start(args=["window=640x480"], script=harness.room_pattern_script(extra=[pos, front]))
+                prog.wait_log("[script] ; pattern ready")
+                log = prog.log_lines()
+                eye = tuple(map(float, triple.search([l for l in log if l.startswith("  position is")][-1]).groups()))
+                look = tuple(map(float, triple.search([l for l in log if l.startswith("  front-direction is")][-1]).groups()))
+                shot = prog.settled_screenshot()
+                checked, bad = harness.check_view(shot, eye, look, harness.room_shade, step=4)
+                self.assertGreater(checked, 2500)
+                self.assertEqual(bad[:8], [])
+                prog.close()
 
     def test_background_tiles_stay_behind_the_room(self):
         # The tiles lie on the far plane: with the room drawn over them (a
