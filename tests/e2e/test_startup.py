@@ -155,9 +155,6 @@ class WindowSizeTest(ProgramCase):
         self.assertIn("game mode 800x600:1@10 not available, opening a 800 x 600 window", prog.stderr())
 
 
-if __name__ == "__main__":
-    unittest.main()
-
 
 class DemoScriptTest(ProgramCase):
     def test_demo_script_commands_all_run(self):
@@ -168,6 +165,9 @@ class DemoScriptTest(ProgramCase):
         quick = [line for line in lines if not line.lower().startswith("scriptwait")]
         self.assertEqual(quick[-1], "ScriptLoad VeloraPreview.ini")
         # Run it once: replace the reload by a marker.
+        # The demo's pictures lie beside it in data/; the run is elsewhere.
+        pictures = harness.os.path.join(harness.ROOT, "data", "pictures") + "/"
+        quick = [line.replace(" pictures/", " " + pictures) for line in quick]
         script = "\n".join(quick[:-1] + ["; demo done"]) + "\n"
         prog = self.start(args=["window=640x480"], script=script)
         prog.wait_log("[script] ; demo done")
@@ -180,3 +180,7 @@ class DemoScriptTest(ProgramCase):
             self.assertTrue(log[i + 1].startswith("  "), (command, log[i + 1]))
         prog.signal(signal.SIGTERM)
         self.assertEqual(prog.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
