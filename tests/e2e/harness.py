@@ -71,7 +71,9 @@ class XServer:
         for n in range(90, 400):
             if not _display_free(n):
                 continue
-            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", SCREEN, "-nolisten", "tcp"],
+            # -noreset: by default the server resets when its last client leaves,
+            # and a program that connects during that reset cannot open the display.
+            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             display = ":%d" % n
             deadline = time.time() + 10
