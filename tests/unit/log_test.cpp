@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -57,17 +58,24 @@ TEST_F(LogTest, LineLayoutAndLocalTimeStamp) {
   log_close();
 
   std::string content = read_file(p);
-  std::smatch m;
-  std::regex layout(R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) Console: hello world\n$)");
-  ASSERT_TRUE(std::regex_match(content, m, layout)) << content;
+  // "YYYY-MM-DD HH:MM:SS Console: hello world\n": digits where the pattern has 9.
+  const std::string layout = "9999-99-99 99:99:99 Console: hello world\n";
+  ASSERT_EQ(content.size(), layout.size()) << content;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] == '9') {
+      ASSERT_TRUE(isdigit((unsigned char)content[i])) << content;
+    } else {
+      ASSERT_EQ(layout[i], content[i]) << content;
+    }
+  }
 
   struct tm stamp = {};
-  stamp.tm_year = std::stoi(m[1]) - 1900;
-  stamp.tm_mon = std::stoi(m[2]) - 1;
-  stamp.tm_mday = std::stoi(m[3]);
-  stamp.tm_hour = std::stoi(m[4]);
-  stamp.tm_min = std::stoi(m[5]);
-  stamp.tm_sec = std::stoi(m[6]);
+  stamp.tm_year = std::stoi(content.substr(0, 4)) - 1900;
+  stamp.tm_mon = std::stoi(content.substr(5, 2)) - 1;
+  stamp.tm_mday = std::stoi(content.substr(8, 2));
+  stamp.tm_hour = std::stoi(content.substr(11, 2));
+  stamp.tm_min = std::stoi(content.substr(14, 2));
+  stamp.tm_sec = std::stoi(content.substr(17, 2));
   stamp.tm_isdst = -1;
   time_t t = mktime(&stamp);  // read back as local time
   EXPECT_GE(t, before - 1);
