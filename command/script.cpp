@@ -80,6 +80,7 @@ int script_append_file(const char* name) {
   if (pending_length >= static_cast<size_t>(SCRIPT_TEXT_LIMIT)) return -1;
   FILE* f = std::fopen(name, "r");
   if (f == nullptr) return -1;
+  const size_t length_before = pending_length;
   if (pending_length > 0 && pending_text()[pending_length - 1] != '\n') pending_append("\n", 1);
   char piece[SCRIPT_PIECE_MAX + 1];
   int count = 0;
@@ -95,7 +96,15 @@ int script_append_file(const char* name) {
     if (!pending_append(piece, kept)) break;
     ++count;
   }
+  // A name that opens but cannot be read (a directory opens fine here) is a
+  // failed load, not an empty script: leave the pending text as it was.
+  const bool unreadable = std::ferror(f) != 0 && count == 0;
   std::fclose(f);
+  if (unreadable) {
+    pending_length = length_before;
+    pending_text()[pending_length] = '\0';
+    return -1;
+  }
   return count;
 }
 

@@ -112,6 +112,12 @@ TEST_F(ScriptTest, AppendFailures) {
   EXPECT_EQ(-1, script_append_file((dir_ + "/missing.txt").c_str()));
   EXPECT_EQ(-1, script_append_file(""));
   EXPECT_EQ("keep", pending());
+  // A directory opens for reading but yields a read error, not an empty script.
+  EXPECT_EQ(-1, script_append_file(dir_.c_str()));
+  EXPECT_EQ("keep", pending());
+  EXPECT_EQ(1, run("ScriptLoad " + dir_));
+  EXPECT_EQ("  script could not be loaded", last_printed());
+  EXPECT_EQ("keep", pending());
 }
 
 TEST_F(ScriptTest, LimitIsTestedOnlyBeforeReading) {
