@@ -91,22 +91,25 @@ class CameraKeysTest(KeysCase):
         prog = self.start_pattern()
         prog.keys(*["Up"] * 6 + ["Down"])          # 5 steps of 0.2 towards W1
         self.assert_view(prog, (7.28, 6.6, 2.24), START_FRONT)
+        prog.keys(*["Delete"] * 3 + ["Insert"])    # Delete steps right, Insert left: 2 steps right
+        self.assert_view(prog, (7.68, 6.6, 2.24), START_FRONT)
         prog.keys(*["Right"] * 3 + ["Left"])       # two turns of 4.5 degrees to the right
         front = (math.sin(2 * TURN), math.cos(2 * TURN), 0.0)
-        self.assert_view(prog, (7.28, 6.6, 2.24), front)
+        self.assert_view(prog, (7.68, 6.6, 2.24), front)
         pos, front_line = self.pose(prog)
-        self.assertEqual(pos, "  position is (7.280000, 6.600000, 2.240000)")
+        self.assertEqual(pos, "  position is (7.680000, 6.600000, 2.240000)")
         self.assertEqual(front_line, "  front-direction is (%f, %f, 0.000000)" % front[:2])
 
     def test_home_tilts_no_further_than_63_degrees(self):
         prog = self.start_pattern()
         prog.keys(*["Home"] * 20)
-        # The heading stays; the x component may print as -0.000000.
+        # The heading stays; the x component, a rounding error away from zero,
+        # prints as plain 0.000000.
         _, front = self.pose(prog)
-        self.assertRegex(front, r"^  front-direction is \(-?0\.000000, 0\.453990, 0\.891007\)$")
+        self.assertEqual(front, "  front-direction is (0.000000, 0.453990, 0.891007)")
         prog.keys(*["End"] * 40)
         _, front = self.pose(prog)
-        self.assertRegex(front, r"^  front-direction is \(-?0\.000000, 0\.453990, -0\.891007\)$")
+        self.assertEqual(front, "  front-direction is (0.000000, 0.453990, -0.891007)")
 
     def test_enter_with_console_hidden_restores_the_start_pose(self):
         prog = self.start_pattern()
