@@ -28,6 +28,13 @@ void type(const char* text) {
   for (const char* c = text; *c; c++) keyboard_on_key(static_cast<unsigned char>(*c), 0, 0);
 }
 
+// The camera stands where camera_reset puts it.
+void expect_start_position() {
+  EXPECT_EQ(camera_position.x, 7.28);
+  EXPECT_EQ(camera_position.y, 5.6);
+  EXPECT_EQ(camera_position.z, 2.24);
+}
+
 void press(int special, int times = 1) {
   for (int i = 0; i < times; i++) keyboard_on_special(special, 0, 0);
 }
@@ -144,9 +151,7 @@ TEST_F(KeyboardTest, EnterWithConsoleHiddenResetsThePose) {
   press(KEY_LEFT, 7);
   press(KEY_END, 3);
   keyboard_on_key(13, 0, 0);
-  EXPECT_EQ(camera_position.x, 7.28);
-  EXPECT_EQ(camera_position.y, 5.6);
-  EXPECT_EQ(camera_position.z, 2.24);
+  expect_start_position();
   EXPECT_EQ(camera_front.x, 0);
   EXPECT_EQ(camera_front.y, 1);
   EXPECT_EQ(camera_front.z, 0);
@@ -203,9 +208,7 @@ TEST_F(KeyboardTest, ConsoleShownKeysEditAndScrollNotFly) {
   press(KEY_INSERT);
   press(KEY_UP);
   press(KEY_PAGE_UP);
-  EXPECT_EQ(camera_position.x, 7.28);
-  EXPECT_EQ(camera_position.y, 5.6);
-  EXPECT_EQ(camera_position.z, 2.24);
+  expect_start_position();
   EXPECT_EQ(camera_front.y, 1);
 }
 
