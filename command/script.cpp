@@ -10,6 +10,7 @@
 #include "app/clock.h"
 #include "command/command.h"
 #include "console/console.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void script_set_pending(const char* command) {
 int script_append_file(const char* name) {
   if (name == nullptr || name[0] == '\0') return -1;
   if (pending_length >= static_cast<size_t>(SCRIPT_TEXT_LIMIT)) return -1;
-  FILE* f = std::fopen(name, "r");
+  FILE* f = platform_open_regular(name, "r");
   if (f == nullptr) return -1;
   const size_t length_before = pending_length;
   if (pending_length > 0 && pending_text()[pending_length - 1] != '\n') pending_append("\n", 1);

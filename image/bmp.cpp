@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file.h"
+
 static const int BMP_FILE_HEADER = 14;
 static const int BMP_INFO_HEADER = 40;
 static const int BMP_MAX_PALETTE = 256;
@@ -36,7 +38,7 @@ int image_read_bmp(const char* name, int* width, int* height, unsigned char** pi
   *height = -1;
   *pixels = nullptr;
   if (name == nullptr || name[0] == '\0') return 0;
-  FILE* f = fopen(name, "rb");
+  FILE* f = platform_open_regular(name, "rb");
   if (f == nullptr) return 0;
 
   unsigned char header[BMP_FILE_HEADER + BMP_INFO_HEADER];

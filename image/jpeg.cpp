@@ -8,6 +8,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/file.h"
+
 // Everything the error path needs lives in one heap record whose address is
 // fixed before setjmp, so nothing read after the jump is an automatic variable
 // that changed in between.
@@ -33,7 +35,7 @@ int image_read_jpeg(const char* name, int* width, int* height, unsigned char** p
   *height = -1;
   *pixels = nullptr;
   if (name == nullptr || name[0] == '\0') return 0;
-  FILE* file = fopen(name, "rb");
+  FILE* file = platform_open_regular(name, "rb");
   if (file == nullptr) return 0;
 
   JpegRead* r = (JpegRead*)calloc(1, sizeof(JpegRead));
