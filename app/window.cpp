@@ -16,6 +16,7 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/movie_slots.h"
 #include "render/view.h"
 #include "render/view_gl.h"
 #include "room/room.h"
@@ -115,6 +116,7 @@ void app_idle() {
   if (signal_exit_requested) app_exit_requested = true;
   script_run();
   room_publish();
+  movie_slots_play();
   if (console_visible) console_render();
   glutPostRedisplay();
   if (app_exit_requested) exit(0);

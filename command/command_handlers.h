@@ -39,3 +39,8 @@ void cmd_image_jpg(ArgCursor* args);
 void cmd_color_set(ArgCursor* args);
 void cmd_color_random(ArgCursor* args);
 void cmd_text_write(ArgCursor* args);
+
+// movie_commands.cpp
+void cmd_movie_stat(ArgCursor* args);
+void cmd_movie_file(ArgCursor* args);
+void cmd_movie_pos(ArgCursor* args);

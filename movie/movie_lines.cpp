@@ -29,8 +29,8 @@ struct CharSets {
       alnum[c] = digit || upper || lower;
       token[c] = digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == 'x' || c == 'X';
     }
-    equals['='] = equals[':'] = true;
-    blank[' '] = blank['\t'] = true;
+    equals[(unsigned char)'='] = equals[(unsigned char)':'] = true;
+    blank[(unsigned char)' '] = blank[(unsigned char)'\t'] = true;
   }
 };
 

@@ -200,7 +200,7 @@ const KeywordCase KEYWORDS[] = {
     {"animstart", 1, false},     {"animstop", 1, false},      {"lifestep", 1, false},
     {"lifestart", 1, false},     {"lifestop", 1, false},      {"wormstart", 1, false},
     {"wormstop", 1, false},      {"streamrecvstart", 1, false}, {"streamrecvstop", 1, false},
-    {"moviestat", 0, false},     {"moviefile", 0, false},     {"moviepos", 0, false},
+    {"moviestat", 0, true},      {"moviefile", 0, true},      {"moviepos", 0, true},
     {"tickerstat", 0, false},    {"tickertext", 0, false},    {"tickerpos", 0, false},
     {"tickercolor", 0, false},   {"tickerreftime", 0, false}, {"tickerspeed", 0, false},
     {"trackingstart", 1, false}, {"trackingstop", 1, false},
@@ -233,7 +233,7 @@ TEST_F(CommandTest, EveryKeywordGivesItsResult) {
 TEST_F(CommandTest, UnbuiltKeywordsDoNotFallThrough) {
   // With arguments that a later keyword's command would accept, the line still
   // belongs to the first keyword it matches.
-  for (const char* line : {"camptshow", "CamptSet 0 px=1", "BackGr on", "MovieStat 0 on", "TickerText 0 Time",
+  for (const char* line : {"camptshow", "CamptSet 0 px=1", "BackGr on", "TickerText 0 Time",
                            "trackingstopline W1/0/0 right 5 5", "cammovepos x=3"}) {
     SCOPED_TRACE(line);
     console_clear();
