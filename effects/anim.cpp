@@ -1,9 +1,12 @@
 // The mapping animation in double precision. The pixel map and the pre map do
-// not change between frames, so anim_start computes their result for every lamp
-// once; a frame then only shifts, folds and scales.
+// not change between frames, so their result is computed for every lamp once
+// per start; a frame then only shifts, folds and scales. A frame depends on
+// nothing but the maps and the frame counter's low 5 bits, so each of the (at
+// most 32) different frames is computed once and copied from then on.
 #include "effects/anim.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "app/clock.h"
 
@@ -24,10 +27,27 @@ IntervalTimer anim_timer = {0.0, 0.0};
 double pre_values[ROOM_LAMP_COUNT];
 bool pre_values_ready = false;
 
+const int FRAME_KINDS = 32;
+Shade frame_cache[FRAME_KINDS][ROOM_LAMP_COUNT];
+uint32_t frames_cached = 0;  // bit k set: frame_cache[k] holds frame k
+
+// Which cached frame frame n is: without a number map every frame is the same.
+int frame_kind(uint32_t n) { return (number_map_no == 1 || number_map_no == 2) ? static_cast<int>(n & 31u) : 0; }
+
+// float_mod's arithmetic, inlined so that the divisions by the constants 2
+// and 4 become exact multiplications: the results are bit for bit the same.
+inline double wrap(double a, double b) {
+  double q = a / b;
+  double t = std::trunc(q);
+  if (a >= 0) return b * (q - t);
+  return b * (q - t + 1);
+}
+
+inline double reflect(double t) { return t > 1.0 ? 2.0 - t : t; }
+
 // A triangle wave: fold(v) for the multiplier 5 or 9.
 double triangle(double v, double k) {
-  double t = float_mod(k * v + 1.0, 4.0) - 1.0;
-  return t > 1.0 ? 2.0 - t : t;
+  return reflect(wrap(k * v + 1.0, 4.0) - 1.0);
 }
 
 Shade to_shade(double post) {
@@ -98,10 +118,9 @@ double anim_fold(double v, int map) {
 
 double anim_shift(double v, uint32_t n, int map) {
   const double step = static_cast<double>(n & 31u) / 8;
-  if (map == 1) return float_mod(v + 1 + step, 2.0) - 1;
+  if (map == 1) return wrap(v + 1 + step, 2.0) - 1;
   if (map == 2) {
-    double t = float_mod(v + 1 + step, 4.0) - 1;
-    return t > 1.0 ? 2.0 - t : t;
+    return reflect(wrap(v + 1 + step, 4.0) - 1);
   }
   return v;
 }
@@ -113,6 +132,7 @@ void anim_start(int pixel_map, int pre_map, int number_map, int post_map, double
   number_map_no = number_map;
   post_map_no = post_map;
   frame_counter = 0;
+  frames_cached = 0;
   compute_pre_values();
 }
 
@@ -127,11 +147,16 @@ Shade anim_pixel_value(PixelRef p) {
 }
 
 void anim_frame() {
-  // The shade of a lamp depends on nothing but its place and the frame, so the
-  // storage-order walk stores exactly what a per-lamp map would.
-  if (!pre_values_ready) compute_pre_values();
-  Shade* lamp = reinterpret_cast<Shade*>(&room_content);
-  for (int i = 0; i < ROOM_LAMP_COUNT; ++i) lamp[i] = finish(pre_values[i], frame_counter);
+  // The shade of a lamp depends on nothing but its place and the frame, so
+  // filling the lamps in storage order stores exactly what a per-lamp map would.
+  const int kind = frame_kind(frame_counter);
+  Shade* frame = frame_cache[kind];
+  if ((frames_cached & (1u << kind)) == 0) {
+    if (!pre_values_ready) compute_pre_values();
+    for (int i = 0; i < ROOM_LAMP_COUNT; ++i) frame[i] = finish(pre_values[i], frame_counter);
+    frames_cached |= 1u << kind;
+  }
+  std::memcpy(&room_content, frame, sizeof(RoomBuffer));
   ++frame_counter;
 }
 
