@@ -16,6 +16,7 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/stream.h"
 #include "render/view.h"
 #include "render/view_gl.h"
 #include "room/room.h"
@@ -114,6 +115,7 @@ void window_main_loop() { glutMainLoop(); }
 void app_idle() {
   if (signal_exit_requested) app_exit_requested = true;
   script_run();
+  stream_receive();
   room_publish();
   if (console_visible) console_render();
   glutPostRedisplay();

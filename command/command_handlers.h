@@ -39,3 +39,7 @@ void cmd_image_jpg(ArgCursor* args);
 void cmd_color_set(ArgCursor* args);
 void cmd_color_random(ArgCursor* args);
 void cmd_text_write(ArgCursor* args);
+
+// stream_commands.cpp
+void cmd_stream_recv_start(ArgCursor* args);
+void cmd_stream_recv_stop(ArgCursor* args);

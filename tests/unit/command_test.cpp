@@ -199,7 +199,7 @@ const KeywordCase KEYWORDS[] = {
     {"colorset", 0, true},       {"colorrandom", 0, true},    {"textwrite", 0, true},
     {"animstart", 1, false},     {"animstop", 1, false},      {"lifestep", 1, false},
     {"lifestart", 1, false},     {"lifestop", 1, false},      {"wormstart", 1, false},
-    {"wormstop", 1, false},      {"streamrecvstart", 1, false}, {"streamrecvstop", 1, false},
+    {"wormstop", 1, false},      {"streamrecvstart", 1, true},  {"streamrecvstop", 1, true},
     {"moviestat", 0, false},     {"moviefile", 0, false},     {"moviepos", 0, false},
     {"tickerstat", 0, false},    {"tickertext", 0, false},    {"tickerpos", 0, false},
     {"tickercolor", 0, false},   {"tickerreftime", 0, false}, {"tickerspeed", 0, false},
