@@ -2,6 +2,7 @@
 // layout onto the room, and the socket's life with its proxy requests.
 #include "effects/stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ struct StreamState {
 
 StreamState stream = {UDP_INVALID, {0, 0, 0}, false, {0, 0, 0}, 0.0};
 char failure[160] = "";
+long frames_applied = 0;
 // One fixed buffer for every datagram: a receive never allocates.
 uint8_t receive_buffer[STREAM_BUFFER_BYTES];
 
@@ -53,9 +55,7 @@ bool sender_accepted(const UdpAddress* from) {
 
 void copy_row(Shade* dst, const uint8_t* src, int count) { std::memcpy(dst, src, static_cast<size_t>(count)); }
 
-void copy_row_reversed(Shade* dst, const uint8_t* src, int count) {
-  for (int i = 0; i < count; ++i) dst[i] = src[count - 1 - i];
-}
+void copy_row_reversed(Shade* dst, const uint8_t* src, int count) { std::reverse_copy(src, src + count, dst); }
 
 }  // namespace
 
@@ -148,6 +148,7 @@ void stream_receive() {
     if (!sender_accepted(&from)) continue;
     if (stream_datagram_valid(receive_buffer, static_cast<size_t>(n))) {
       stream_apply_frame(receive_buffer + STREAM_HEADER_BYTES);
+      ++frames_applied;
     }
   }
   if (stream.proxy_in_use && now >= stream.last_request + STREAM_REQUEST_INTERVAL) {
@@ -157,6 +158,8 @@ void stream_receive() {
 }
 
 bool stream_running() { return stream.socket != UDP_INVALID; }
+
+long stream_frames_applied() { return frames_applied; }
 
 UdpAddress stream_receive_address() { return stream.receive_address; }
 

@@ -45,6 +45,8 @@ void stream_stop();
 void stream_receive();
 
 bool stream_running();
+// Frames applied since the program started (for measurements and diagnostics).
+long stream_frames_applied();
 UdpAddress stream_receive_address();
 // The system's reason for the latest failed start.
 const char* stream_failure();
