@@ -4,6 +4,8 @@
 #include "effects/stream.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -290,6 +292,42 @@ TEST_F(StreamReceiver, TwoQueuedFramesLeaveTheSecond) {
   sender.send_to(port, shade_frame(40));
   receive();
   EXPECT_EQ(ROOM_LAMP_COUNT, lamps_with(40));
+}
+
+// The receiver's socket, found among this process's descriptors by its port.
+int receiver_socket(uint16_t port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    UdpAddress a;
+    if (fcntl(fd, F_GETFD) != -1 && udp_local_address(fd, &a) && udp_net_to_host16(a.port) == port) return fd;
+  }
+  return -1;
+}
+
+TEST_F(StreamReceiver, OneIdleStepReadsAtMostAThousandDatagrams) {
+  ASSERT_TRUE(stream_start(receive_text(port).c_str(), nullptr));
+  int fd = receiver_socket(port);
+  ASSERT_GE(fd, 0);
+  int want = 4 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
+  int got = 0;
+  socklen_t len = sizeof got;
+  getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  if (got < (2 << 20)) GTEST_SKIP() << "the system allows a receive buffer of only " << got << " bytes";
+
+  // 1000 stray datagrams, then a frame: a flood that arrives as fast as it is
+  // read must not hold the idle pass, so the frame waits for the next step.
+  Peer sender;
+  std::vector<uint8_t> stray(12, 0x42);
+  for (int i = 0; i < STREAM_DATAGRAMS_PER_PASS; ++i) sender.send_to(port, stray);
+  sender.send_to(port, shade_frame(66));
+  usleep(50000);
+  long applied = stream_frames_applied();
+  stream_receive();
+  EXPECT_EQ(applied, stream_frames_applied());
+  EXPECT_EQ(ROOM_LAMP_COUNT, lamps_with(1));
+  stream_receive();
+  EXPECT_EQ(applied + 1, stream_frames_applied());
+  EXPECT_EQ(ROOM_LAMP_COUNT, lamps_with(66));
 }
 
 TEST_F(StreamReceiver, WithoutAProxyEverySenderCounts) {
