@@ -18,6 +18,7 @@
 #include "console/console_display.h"
 #include "effects/anim.h"
 #include "effects/life.h"
+#include "effects/stream.h"
 #include "effects/ticker.h"
 #include "effects/tracking.h"
 #include "effects/worms.h"
@@ -122,6 +123,7 @@ void app_idle() {
   anim_idle();
   life_idle();
   worms_idle();
+  stream_receive();
   room_publish();
   ticker_update_all();
   tracking_idle();

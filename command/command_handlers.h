@@ -56,3 +56,7 @@ void cmd_ticker_pos(ArgCursor* args);
 void cmd_ticker_color(ArgCursor* args);
 void cmd_ticker_ref_time(ArgCursor* args);
 void cmd_ticker_speed(ArgCursor* args);
+
+// stream_commands.cpp
+void cmd_stream_recv_start(ArgCursor* args);
+void cmd_stream_recv_stop(ArgCursor* args);
