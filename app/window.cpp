@@ -18,6 +18,7 @@
 #include "console/console_display.h"
 #include "render/view.h"
 #include "render/view_gl.h"
+#include "render/waypoints.h"
 #include "room/room.h"
 
 // Set by SIGINT/SIGTERM; only a sig_atomic_t may be written from a handler, so
@@ -115,6 +116,7 @@ void app_idle() {
   if (signal_exit_requested) app_exit_requested = true;
   script_run();
   room_publish();
+  waypoints_idle();
   if (console_visible) console_render();
   glutPostRedisplay();
   if (app_exit_requested) exit(0);
