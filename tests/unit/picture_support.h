@@ -88,3 +88,21 @@ inline Bytes picture_unpadded(const unsigned char* block, int width, int height)
   for (int r = 0; r < height; ++r) out.insert(out.end(), block + r * stride, block + r * stride + 3 * width);
   return out;
 }
+
+// A test suite whose pictures are made once, by shell commands run in a fresh
+// temporary directory, and removed after the suite.
+class PictureFiles : public ::testing::Test {
+ protected:
+  static std::string& dir() {
+    static std::string d;
+    return d;
+  }
+  static void make_pictures(const std::string& commands) {
+    dir() = picture_temp_dir();
+    ASSERT_FALSE(dir().empty());
+    std::string cmd = "cd " + dir() + " && " + commands;
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+  static void TearDownTestSuite() { picture_remove_dir(dir()); }
+  static std::string path(const char* name) { return dir() + "/" + name; }
+};

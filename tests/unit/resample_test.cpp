@@ -71,27 +71,18 @@ TEST(Resample, NoPixelsNoPicture) {
   }
 }
 
-class ResampleFiles : public ::testing::Test {
+class ResampleFiles : public PictureFiles {
  protected:
-  static std::string dir;
-
+  // rose: is ImageMagick's built-in 70 x 46 photo; 70 pixels pad every row.
   static void SetUpTestSuite() {
-    dir = picture_temp_dir();
-    ASSERT_FALSE(dir.empty());
-    // rose: is ImageMagick's built-in 70 x 46 photo; 70 pixels pad every row.
-    std::string cmd = "cd " + dir +
-                      " && convert rose: -compress none BMP3:rose.bmp"
-                      " && convert rose: -scale 512x384! -compress none BMP3:rose512.bmp"
-                      " && convert rose: -scale 64x64! -compress none BMP3:rose64.bmp"
-                      " && convert rose: -scale 64x64! -quality 95 rose64.jpg"
-                      " && convert rose: -quality 95 rose.jpg";
-    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    make_pictures(
+        "convert rose: -compress none BMP3:rose.bmp"
+        " && convert rose: -scale 512x384! -compress none BMP3:rose512.bmp"
+        " && convert rose: -scale 64x64! -compress none BMP3:rose64.bmp"
+        " && convert rose: -scale 64x64! -quality 95 rose64.jpg"
+        " && convert rose: -quality 95 rose.jpg");
   }
-  static void TearDownTestSuite() { picture_remove_dir(dir); }
-  static std::string path(const char* name) { return dir + "/" + name; }
 };
-
-std::string ResampleFiles::dir;
 
 TEST_F(ResampleFiles, WithinOneStepOfImageMagickScale) {
   const int sizes[][2] = {{64, 64}, {1024, 768}, {33, 17}, {70, 23}, {140, 46}, {7, 100}};
