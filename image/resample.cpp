@@ -35,52 +35,55 @@ Span span_make(double scale, int k, int size) {
   return s;
 }
 
-// Column spans and weights of the whole target row, made once per resample:
-// weights[offset[c] + (j - span.first)] is the overlap of source column j.
-struct ColumnTable {
+// The spans of every target column (or row) and their weights, made once per
+// resample: weights[offset[c] + (j - spans[c].first)] is the overlap of source
+// column j with target column c.
+struct SpanTable {
   Span* spans;
   long* offset;
   double* weights;
 };
 
-bool column_table_make(ColumnTable* t, int source_width, int target_width) {
-  const double sx = (double)source_width / (double)target_width;
-  t->spans = static_cast<Span*>(malloc(sizeof(Span) * (size_t)target_width));
-  t->offset = static_cast<long*>(malloc(sizeof(long) * (size_t)target_width));
+bool span_table_make(SpanTable* t, int source_size, int target_size) {
+  const double scale = (double)source_size / (double)target_size;
+  t->spans = static_cast<Span*>(malloc(sizeof(Span) * (size_t)target_size));
+  t->offset = static_cast<long*>(malloc(sizeof(long) * (size_t)target_size));
   long total = 0;
   if (t->spans != nullptr && t->offset != nullptr) {
-    for (int c = 0; c < target_width; ++c) {
-      t->spans[c] = span_make(sx, c, source_width);
+    for (int c = 0; c < target_size; ++c) {
+      t->spans[c] = span_make(scale, c, source_size);
       t->offset[c] = total;
       total += t->spans[c].last - t->spans[c].first + 1;
     }
   }
   t->weights = static_cast<double*>(malloc(sizeof(double) * (size_t)(total > 0 ? total : 1)));
   if (t->spans == nullptr || t->offset == nullptr || t->weights == nullptr) return false;
-  for (int c = 0; c < target_width; ++c) {
+  for (int c = 0; c < target_size; ++c) {
     const Span& s = t->spans[c];
     for (int j = s.first; j <= s.last; ++j) t->weights[t->offset[c] + (j - s.first)] = span_weight(s, j);
   }
   return true;
 }
 
-void column_table_free(ColumnTable* t) {
+void span_table_free(SpanTable* t) {
   free(t->spans);
   free(t->offset);
   free(t->weights);
 }
 
-// One target row: for each pixel the weighted sums over the rows of span ys and
-// the columns of its column span, divided by the span's area.
-void resample_row(const unsigned char* source, long source_stride, const Span& ys, const ColumnTable& columns,
-                  int target_width, unsigned char* out) {
+// Target row r: for each pixel the weighted sums over the source rows and
+// columns of its spans, divided by the span's area.
+void resample_row(const unsigned char* source, long source_stride, const SpanTable& rows, int r,
+                  const SpanTable& columns, int target_width, unsigned char* out) {
+  const Span& ys = rows.spans[r];
+  const double* wys = rows.weights + rows.offset[r];
   const double height = ys.hi - ys.lo;
   for (int c = 0; c < target_width; ++c) {
     const Span& xs = columns.spans[c];
     const double* wx = columns.weights + columns.offset[c];
     double sum[3] = {0.0, 0.0, 0.0};
     for (int i = ys.first; i <= ys.last; ++i) {
-      const double wy = span_weight(ys, i);
+      const double wy = wys[i - ys.first];
       if (wy <= 0.0) continue;
       const unsigned char* p = source + i * source_stride + 3L * xs.first;
       for (int j = 0; j <= xs.last - xs.first; ++j, p += 3) {
@@ -110,19 +113,20 @@ void image_resample(int source_width, int source_height, const unsigned char* so
   const long source_stride = image_stride(source_width);
   const long target_stride = image_stride(target_width);
   unsigned char* block = static_cast<unsigned char*>(malloc((size_t)(target_stride * target_height)));
-  ColumnTable columns = {nullptr, nullptr, nullptr};
-  if (block == nullptr || !column_table_make(&columns, source_width, target_width)) {
+  SpanTable columns = {nullptr, nullptr, nullptr};
+  SpanTable rows = {nullptr, nullptr, nullptr};
+  const bool ready = block != nullptr && span_table_make(&columns, source_width, target_width) &&
+                     span_table_make(&rows, source_height, target_height);
+  if (ready) {
+    for (int r = 0; r < target_height; ++r) {
+      resample_row(source, source_stride, rows, r, columns, target_width, block + r * target_stride);
+    }
+    *target = block;
+  } else {
     free(block);
-    column_table_free(&columns);
-    return;
   }
-  const double sy = (double)source_height / (double)target_height;
-  for (int r = 0; r < target_height; ++r) {
-    resample_row(source, source_stride, span_make(sy, r, source_height), columns, target_width,
-                 block + r * target_stride);
-  }
-  column_table_free(&columns);
-  *target = block;
+  span_table_free(&columns);
+  span_table_free(&rows);
 }
 
 int image_load_scaled(const char* name, int width, int height, unsigned char** pixels, ImageReader reader) {
