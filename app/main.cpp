@@ -11,6 +11,7 @@
 #include "effects/ticker.h"
 #include "platform/platform.h"
 #include "render/camera.h"
+#include "render/waypoints.h"
 #include "room/draw.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
   window_open(&argc, argv);
   window_set_gl_state();
+  waypoints_reset();
   camera_reset();
   console_init();
 

@@ -24,6 +24,7 @@
 #include "effects/worms.h"
 #include "render/view.h"
 #include "render/view_gl.h"
+#include "render/waypoints.h"
 #include "room/room.h"
 
 // Set by SIGINT/SIGTERM; only a sig_atomic_t may be written from a handler, so
@@ -127,6 +128,7 @@ void app_idle() {
   room_publish();
   ticker_update_all();
   tracking_idle();
+  waypoints_idle();
   if (console_visible) console_render();
   glutPostRedisplay();
   if (app_exit_requested) exit(0);
