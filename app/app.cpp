@@ -8,6 +8,8 @@
 #include "command/script.h"
 #include "console/log.h"
 #include "effects/movie_slots.h"
+#include "effects/stream.h"
+#include "render/waypoints.h"
 
 WindowConfig window_config = {640, 480, 16, 60, true};
 bool app_exit_requested = false;
@@ -77,7 +79,9 @@ void app_parse_options(int argc, char** argv) {
 
 // Runs at exit, through the C library's exit routine.
 void app_shutdown() {
+  stream_stop();
   movie_slots_free();
+  waypoints_free();
   script_free();
   log_close();
 }
