@@ -25,73 +25,42 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOM_W, ROOM_H = 368, 112
 
 
-def room_band(count):
-    frames = []
-    for f in range(count):
-        centre = f * ROOM_W / count
-        rows = []
-        for y in range(ROOM_H):
-            dim = 40 if y < 32 else 15
-            row = []
-            for x in range(ROOM_W):
-                d = abs(x - centre)
-                d = min(d, ROOM_W - d)
-                row.append(max(dim, int(255 - d * 5)) if d < 44 else dim)
-            rows.append(row)
-        frames.append((80, rows))
-    return frames
+def movie(width, height, count, duration, value):
+    """count frames of the given duration; value(frame, x, y) gives each pixel."""
+    return [(duration, [[value(f, x, y) for x in range(width)] for y in range(height)]) for f in range(count)]
 
 
-def room_stripes(count):
-    return [(120, [[1 if (x + y + 3 * f) % 12 < 4 else 0 for x in range(ROOM_W)] for y in range(ROOM_H)])
-            for f in range(count)]
+def band(f, x, y, count=8):
+    """A bright band round the walls, centred at column f * 368 / count."""
+    d = abs(x - f * ROOM_W / count)
+    d = min(d, ROOM_W - d)
+    dim = 40 if y < 32 else 15
+    return max(dim, int(255 - d * 5)) if d < 44 else dim
 
 
-def pulse(width, height, count):
-    frames = []
-    for f in range(count):
-        rows = []
-        for y in range(height):
-            row = []
-            for x in range(width):
-                r = math.hypot(x - width / 2 + 0.5, (y - height / 2 + 0.5) * 2)
-                row.append(int(127.5 + 127.5 * math.cos((r - f * 1.5) * 0.6)))
-            rows.append(row)
-        frames.append((60, rows))
-    return frames
+def ring(f, x, y, width=40, height=20):
+    r = math.hypot(x - width / 2 + 0.5, (y - height / 2 + 0.5) * 2)
+    return int(127.5 + 127.5 * math.cos((r - f * 1.5) * 0.6))
 
 
-def colour_bars(width, height, count):
-    frames = []
-    for f in range(count):
-        rows = []
-        for y in range(height):
-            row = []
-            for x in range(width):
-                bar = ((x + f * 2) // 8) % 4
-                row.append(((255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255))[bar])
-            rows.append(row)
-        frames.append((100, rows))
-    return frames
-
-
-def glow(width, height, count):
-    frames = []
-    for f in range(count):
-        level = f if f < 8 else 15 - f
-        frames.append((80, [[min(15, level * 2 + (x + y) % 2) for x in range(width)] for y in range(height)]))
-    return frames
+BARS = ((255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255))
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "data", "movies")
     os.makedirs(out, exist_ok=True)
     made = {
-        "room.bfm": mf.binary(ROOM_W, ROOM_H, room_band(8), info=[("title", "Band round the walls")]),
-        "room.flm": mf.lights(ROOM_W, ROOM_H, room_stripes(4), info=[("title", "Moving stripes")]),
-        "pulse.fmm": mf.mini(40, 20, pulse(40, 20, 16), info=[("title", "Pulse"), ("author", "sample tool")]),
-        "colour.fml": mf.xml(32, 16, colour_bars(32, 16, 10), channels=3, bits=8, info=[("title", "Colour bars")]),
-        "glow4.fml": mf.xml(24, 12, glow(24, 12, 15), bits=4, info=[("title", "Glow in 16 greys")]),
+        "room.bfm": mf.binary(ROOM_W, ROOM_H, movie(ROOM_W, ROOM_H, 8, 80, band),
+                              info=[("title", "Band round the walls")]),
+        "room.flm": mf.lights(ROOM_W, ROOM_H, movie(ROOM_W, ROOM_H, 4, 120,
+                                                    lambda f, x, y: 1 if (x + y + 3 * f) % 12 < 4 else 0),
+                              info=[("title", "Moving stripes")]),
+        "pulse.fmm": mf.mini(40, 20, movie(40, 20, 16, 60, ring), info=[("title", "Pulse"), ("author", "sample tool")]),
+        "colour.fml": mf.xml(32, 16, movie(32, 16, 10, 100, lambda f, x, y: BARS[((x + f * 2) // 8) % 4]),
+                             channels=3, bits=8, info=[("title", "Colour bars")]),
+        "glow4.fml": mf.xml(24, 12, movie(24, 12, 15, 80,
+                                          lambda f, x, y: min(15, (f if f < 8 else 15 - f) * 2 + (x + y) % 2)),
+                            bits=4, info=[("title", "Glow in 16 greys")]),
     }
     for name, data in made.items():
         with open(os.path.join(out, name), "wb") as f:
