@@ -229,6 +229,22 @@ TEST(MovieReader, SmallFileCannotAskForGigabytes) {
   ASSERT_NE(nullptr, m);
   EXPECT_EQ(64, m->frame_count);
   movie_free(m);
+  unlink(path.c_str());
+
+  // Records of no values (height 0) still make frames of 1 x 1024 x 16 values:
+  // 2 bytes of file each. Frame k (from 1) fits while 16384 k <= 64 MiB + 64 (28 + 2 k),
+  // so reading ends after frame 4128.
+  std::string empty = bfm_header(0, 1024, 16, 255, 24) + "frms";
+  for (int i = 0; i < 10000; i++) empty += be16(5);
+  path = temp_path(".bfm");
+  write_file(path, empty);
+  m = movie_load(path.c_str());
+  Movie* ref = reference_load_binary(path.c_str());
+  EXPECT_EQ("", reference_compare(ref, m));
+  ASSERT_NE(nullptr, m);
+  EXPECT_EQ(4128, m->frame_count);
+  movie_free(m);
+  movie_free(ref);
 
   std::string record = be16(40) + std::string(368 * 112, '\x80');
   std::string bfm = bfm_header(112, 368, 1, 255, 24) + "frms";
