@@ -254,9 +254,11 @@ Movie* reference_load_binary(const char* name) {
         if (!movie_frame_fits(m, (int)height, (int)width, (int)channels, ftell(f))) break;
         MovieFrame* fr = frame_new((int)height, (int)width, (int)channels, (int)max, (buf[0] << 8) | buf[1]);
         if (fr == nullptr) break;
+        // A record without values (a dimension of 0) sets nothing; the frame is
+        // cleared so that the comparison is defined.
         if (record == 2) frame_clear(fr);
         size_t i = 2;
-        for (unsigned y = 0; y < height; y++) {
+        for (unsigned y = 0; y < height && record > 2; y++) {
           for (unsigned x = 0; x < width; x++) {
             for (unsigned c = 0; c < channels; c++) frame_set_value(fr, (int)y, (int)x, (int)c, buf[i++]);
           }
