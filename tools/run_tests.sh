@@ -44,6 +44,7 @@ cmake --build build-fuzz -j"$jobs"
 rm -rf build-fuzz/corpus
 python3 tools/make_fuzz_seeds_commands.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_images.sh build-fuzz/corpus
+python3 tools/make_fuzz_seeds_bridge.py build-fuzz/corpus
 unset LSAN_OPTIONS
 export ASAN_OPTIONS="detect_leaks=1"
 for target in build-fuzz/*_fuzz; do
