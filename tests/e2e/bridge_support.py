@@ -7,6 +7,7 @@ build/velora-bridge under the repository root). Every socket here talks only
 to 127.0.0.0/8 addresses.
 """
 
+import json
 import os
 import select
 import shlex
@@ -301,3 +302,46 @@ def room_universes(lamps, first=1):
         chunk = bytes(lamps[i * 512:(i + 1) * 512])
         out.append((first + i, chunk.ljust(512, b"\x00")))
     return out
+
+
+PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers")
+
+
+class SacnPackage:
+    """The npm package "sacn" run by node (peers/sacn_send.js), sending unicast
+    to host only."""
+
+    def __init__(self, host):
+        script = os.path.join(PEERS, "sacn_send.js")
+        if not os.path.exists(os.path.join(PEERS, "node_modules", "sacn", "package.json")):
+            raise AssertionError("the npm package sacn is missing: run tools/install_test_peers.sh")
+        self.proc = subprocess.Popen(["node", script, host], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True, cwd=PEERS)
+
+    def command(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().strip()
+        if answer != "ok":
+            raise AssertionError("sacn_send.js answered %r to %r" % (answer, cmd))
+
+    def send(self, source, universe, values, priority=100, refresh=0):
+        self.command(op="send", source=source, universe=universe, values=list(values), priority=priority,
+                     refresh=refresh)
+
+    def stop(self, source):
+        self.command(op="stop", source=source)
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.command(op="quit")
+            except (AssertionError, BrokenPipeError):
+                pass
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdin.close()
+        self.proc.stdout.close()
