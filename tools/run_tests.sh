@@ -10,6 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
 bash tools/install_deps.sh
+bash tools/install_test_peers.sh
 
 step() { printf '\n==== %s\n' "$*"; }
 
