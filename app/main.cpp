@@ -8,8 +8,10 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/ticker.h"
 #include "platform/platform.h"
 #include "render/camera.h"
+#include "render/waypoints.h"
 #include "room/draw.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
 
   window_open(&argc, argv);
   window_set_gl_state();
+  waypoints_reset();
   camera_reset();
   console_init();
 
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
 
   clock_set(0);
   room_fill_random(0, 255);
+  ticker_init_all();
   atexit(app_shutdown);
   window_catch_signals();
 
