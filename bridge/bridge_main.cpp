@@ -4,7 +4,6 @@
 // --verbose. SIGINT and SIGTERM end the loop.
 #include "bridge/bridge_main.h"
 
-#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -14,13 +13,14 @@
 
 #include "bridge/bridge.h"
 #include "bridge/frame.h"
-#include "bridge/udp.h"
+#include "bridge/net.h"
 #include "bridge/universes.h"
+#include "effects/stream.h"
 #include "platform/platform.h"
+#include "platform/udp.h"
 
 namespace {
 
-const uint16_t STREAM_DEFAULT_PORT = 2323;
 const uint16_t FIRST_UNIVERSE_MAX = SACN_UNIVERSE_MAX - BRIDGE_UNIVERSE_COUNT + 1;
 const size_t RECEIVE_SIZE = 2048;  // larger than any packet either protocol sends
 
@@ -28,8 +28,8 @@ struct Options {
   bool sacn;
   bool artnet;
   uint16_t first;
-  BridgeAddress bind;
-  BridgeAddress to;
+  UdpAddress bind;  // port 0
+  UdpAddress to;
   const char* multicast;
   double rate;
   bool verbose;
@@ -64,9 +64,8 @@ bool read_number(const char* text, double lo, double hi, double* out) {
 int parse_options(int argc, char** argv, Options* o, bool* help) {
   o->sacn = o->artnet = false;
   o->first = 1;
-  o->bind.ip = htonl(INADDR_ANY);
-  o->bind.port = 0;
-  bridge_udp_parse("127.0.0.1", STREAM_DEFAULT_PORT, &o->to);
+  o->bind = udp_address(0, 0);
+  o->to = udp_address(0x7f000001u, STREAM_DEFAULT_PORT);
   o->multicast = nullptr;
   o->rate = 40.0;
   o->verbose = false;
@@ -101,12 +100,12 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
       }
       o->rate = v;
     } else if (std::strcmp(a, "--bind") == 0) {
-      if (value == nullptr || !bridge_udp_parse(value, 0, &o->bind) || o->bind.port != 0) {
+      if (value == nullptr || !bridge_net_parse(value, 0, &o->bind) || o->bind.port != 0) {
         std::fprintf(stderr, "bridge: --bind needs a local IPv4 address (no port)\n");
         return 2;
       }
     } else if (std::strcmp(a, "--to") == 0) {
-      if (value == nullptr || !bridge_udp_parse(value, STREAM_DEFAULT_PORT, &o->to)) {
+      if (value == nullptr || !bridge_net_parse(value, STREAM_DEFAULT_PORT, &o->to)) {
         std::fprintf(stderr, "bridge: --to needs HOST:PORT\n");
         return 2;
       }
@@ -129,14 +128,22 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
 
 double now_seconds() { return (double)platform_ticks_ms() / 1000.0; }
 
-int open_listener(BridgeAddress bind, uint16_t port, const char* what) {
-  BridgeAddress at = bind;
-  at.port = port;
-  int fd = bridge_udp_open(at);
-  char text[64];
-  bridge_udp_format(at, text, sizeof text);
-  if (fd < 0) std::fprintf(stderr, "bridge: cannot listen for %s on %s\n", what, text);
-  return fd;
+// A non-blocking socket bound to at, or UDP_INVALID after saying why.
+int open_socket(const UdpAddress* at, bool share, const char* what) {
+  int fd = udp_open();
+  if (fd != UDP_INVALID && (!share || bridge_net_share_port(fd)) && udp_set_nonblocking(fd) && udp_bind(fd, at))
+    return fd;
+  char text[32];
+  udp_format(at, text, sizeof text);
+  std::fprintf(stderr, "bridge: cannot %s on %s: %s\n", what, text, udp_last_error());
+  udp_close(fd);
+  return UDP_INVALID;
+}
+
+int open_listener(const UdpAddress* bind, uint16_t port, const char* what) {
+  UdpAddress at = *bind;
+  at.port = udp_host_to_net16(port);
+  return open_socket(&at, true, what);
 }
 
 // E1.31 multicast groups are 239.255.hi.lo of the universe number.
@@ -144,8 +151,8 @@ void join_groups(int fd, const Options* o) {
   int joined = 0;
   for (int i = 0; i < BRIDGE_UNIVERSE_COUNT; ++i) {
     unsigned u = o->first + (unsigned)i;
-    uint32_t group = htonl(0xefff0000u | (u & 0xffffu));
-    if (bridge_udp_join(fd, group, o->multicast)) ++joined;
+    uint32_t group = udp_host_to_net32(0xefff0000u | (u & 0xffffu));
+    if (bridge_net_join(fd, group, o->multicast)) ++joined;
   }
   if (joined < BRIDGE_UNIVERSE_COUNT)
     std::printf("bridge: could not join the E1.31 multicast groups on %s (%d of %d joined)\n", o->multicast,
@@ -155,9 +162,9 @@ void join_groups(int fd, const Options* o) {
                 o->first + BRIDGE_UNIVERSE_COUNT - 1, o->multicast);
 }
 
-void answer_poll(int fd, BridgeAddress from, const Options* o) {
+void answer_poll(int fd, const UdpAddress* from, const Options* o) {
   ArtnetNodeInfo node;
-  uint32_t ip = o->bind.ip != htonl(INADDR_ANY) ? o->bind.ip : bridge_udp_local_for(from);
+  uint32_t ip = o->bind.addr != 0 ? o->bind.addr : bridge_net_local_for(from);
   std::memcpy(node.ip, &ip, 4);
   node.short_name = "velora bridge";
   node.long_name = "VeloraPreview stream bridge";
@@ -167,7 +174,7 @@ void answer_poll(int fd, BridgeAddress from, const Options* o) {
   uint8_t reply[ARTNET_POLL_REPLY_SIZE];
   for (int g = 0; g < groups; ++g) {
     artnet_build_poll_reply(&node, firsts[g], ports[g], (uint8_t)(g + 1), reply);
-    bridge_udp_send(fd, from, reply, sizeof reply);
+    udp_send(fd, reply, sizeof reply, from);
   }
 }
 
@@ -195,20 +202,20 @@ void send_if_due(Loop* l) {
   double now = now_seconds();
   if (!bridge_core_frame_due(now)) return;
   frame_build(universes_values(), l->frame);
-  bridge_udp_send(l->out_fd, l->o.to, l->frame, sizeof l->frame);
+  udp_send(l->out_fd, l->frame, sizeof l->frame, &l->o.to);
   bridge_core_frame_sent(now);
 }
 
 void drain(Loop* l, int fd, bool is_sacn) {
   uint8_t buf[RECEIVE_SIZE];
-  BridgeAddress from;
+  UdpAddress from;
   long n;
-  while ((n = bridge_udp_receive(fd, buf, sizeof buf, &from)) >= 0) {
+  while ((n = udp_receive(fd, buf, sizeof buf, &from)) >= 0) {
     double now = now_seconds();
     if (is_sacn) {
       bridge_core_sacn(buf, (size_t)n, now);
-    } else if (bridge_core_artnet(buf, (size_t)n, from.ip, from.port, now) == ARTNET_POLL) {
-      answer_poll(fd, from, &l->o);
+    } else if (bridge_core_artnet(buf, (size_t)n, from.addr, udp_net_to_host16(from.port), now) == ARTNET_POLL) {
+      answer_poll(fd, &from, &l->o);
     }
     send_if_due(l);
   }
@@ -247,14 +254,14 @@ int bridge_main(int argc, char** argv) {
   if (help) usage(stdout);
   if (status != 0 || help) return status;
   const Options* o = &loop.o;
-  loop.sacn_fd = o->sacn ? open_listener(o->bind, SACN_PORT, "E1.31") : -1;
-  loop.artnet_fd = o->artnet ? open_listener(o->bind, ARTNET_PORT, "Art-Net") : -1;
-  BridgeAddress any = {htonl(INADDR_ANY), 0};
-  loop.out_fd = bridge_udp_open(any);
+  loop.sacn_fd = o->sacn ? open_listener(&o->bind, SACN_PORT, "listen for E1.31") : UDP_INVALID;
+  loop.artnet_fd = o->artnet ? open_listener(&o->bind, ARTNET_PORT, "listen for Art-Net") : UDP_INVALID;
+  UdpAddress any = udp_address(0, 0);
+  loop.out_fd = open_socket(&any, false, "open the frame socket");
   if ((o->sacn && loop.sacn_fd < 0) || (o->artnet && loop.artnet_fd < 0) || loop.out_fd < 0) {
-    bridge_udp_close(loop.sacn_fd);
-    bridge_udp_close(loop.artnet_fd);
-    bridge_udp_close(loop.out_fd);
+    udp_close(loop.sacn_fd);
+    udp_close(loop.artnet_fd);
+    udp_close(loop.out_fd);
     return 1;
   }
   if (o->multicast != nullptr && loop.sacn_fd >= 0) join_groups(loop.sacn_fd, o);
@@ -268,17 +275,17 @@ int bridge_main(int argc, char** argv) {
   sigaction(SIGTERM, &sa, nullptr);
 
   char bind_text[64], to_text[64];
-  bridge_udp_format(o->bind, bind_text, sizeof bind_text);
-  bridge_udp_format(o->to, to_text, sizeof to_text);
+  udp_format(&o->bind, bind_text, sizeof bind_text);
+  udp_format(&o->to, to_text, sizeof to_text);
   *std::strrchr(bind_text, ':') = '\0';
   std::printf("bridge: listening on %s for%s%s, universes %u to %u, frames to %s at most %g per second\n",
               bind_text, o->sacn ? " E1.31 (port 5568)" : "", o->artnet ? " Art-Net (port 6454)" : "", o->first,
               o->first + BRIDGE_UNIVERSE_COUNT - 1, to_text, o->rate);
   std::fflush(stdout);
   int rc = run(&loop);
-  bridge_udp_close(loop.sacn_fd);
-  bridge_udp_close(loop.artnet_fd);
-  bridge_udp_close(loop.out_fd);
+  udp_close(loop.sacn_fd);
+  udp_close(loop.artnet_fd);
+  udp_close(loop.out_fd);
   std::printf("bridge: stopped after %lu frames\n", bridge_core_counters()->frames);
   return rc;
 }

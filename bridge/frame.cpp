@@ -35,9 +35,9 @@ int frame_store_offset(int surface) {
 }
 
 void frame_build(const uint8_t* lamps, uint8_t* out) {
-  static const uint8_t HEADER[FRAME_HEADER_SIZE] = {0x23, 0x54, 0x26, 0x66, 0, FRAME_ROWS, FRAME_COLUMNS >> 8,
-                                                    FRAME_COLUMNS & 0xff, 0, 1, 0, 255};
-  std::memcpy(out, HEADER, FRAME_HEADER_SIZE);
+  static const uint8_t SIZES[8] = {0, FRAME_ROWS, FRAME_COLUMNS >> 8, FRAME_COLUMNS & 0xff, 0, 1, 0, 255};
+  std::memcpy(out, STREAM_MAGIC, 4);
+  std::memcpy(out + 4, SIZES, sizeof SIZES);
   uint8_t* pixels = out + FRAME_HEADER_SIZE;
   std::memset(pixels, 0, (size_t)FRAME_ROWS * FRAME_COLUMNS);
   const uint8_t* ceiling = lamps + STORE_OFFSETS[SURFACE_D];

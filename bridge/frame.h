@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-const int FRAME_ROWS = 112;
-const int FRAME_COLUMNS = 368;
-const size_t FRAME_HEADER_SIZE = 12;
-const size_t FRAME_DATAGRAM_SIZE = FRAME_HEADER_SIZE + (size_t)FRAME_ROWS * FRAME_COLUMNS;
+#include "effects/stream.h"
+
+// The stream receiver's frame layout, under the names the bridge uses.
+const int FRAME_ROWS = STREAM_FRAME_ROWS;
+const int FRAME_COLUMNS = STREAM_FRAME_COLUMNS;
+const size_t FRAME_HEADER_SIZE = STREAM_HEADER_BYTES;
+const size_t FRAME_DATAGRAM_SIZE = STREAM_DATAGRAM_MIN;
 
 // Offset in store order of surface 1..6 (W1..B) and of the end (index 7).
 int frame_store_offset(int surface);

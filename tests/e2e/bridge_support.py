@@ -3,7 +3,8 @@ field by field, the unfolded-room frame decoder, the patch of lamps to DMX
 channels, a UDP frame catcher and a bridge process on loopback.
 
 The bridge under test is $VELORA_BRIDGE (a command line; default
-build/velora-bridge under the repository root). Every socket here talks only
+velora-stream bridge from the build folder of $VELORA_BIN). Preview runs the
+real program under Xvfb as the frames' receiver and reads lamps back with Pixel. Every socket here talks only
 to 127.0.0.0/8 addresses.
 """
 
@@ -19,6 +20,7 @@ import threading
 import time
 
 import harness
+import stream_support
 
 ROOT = harness.ROOT
 SLOW = harness.SLOW
@@ -28,11 +30,7 @@ def _bridge_command():
     text = os.environ.get("VELORA_BRIDGE")
     if text:
         return shlex.split(text)
-    build = os.path.dirname(harness.BIN)
-    stream = os.path.join(build, "velora-stream")
-    if os.path.exists(stream):
-        return [stream, "bridge"]
-    return [os.path.join(build, "velora-bridge")]
+    return [os.path.join(os.path.dirname(harness.BIN), "velora-stream"), "bridge"]
 
 
 BRIDGE = _bridge_command()
@@ -345,3 +343,72 @@ class SacnPackage:
                 self.proc.wait()
         self.proc.stdin.close()
         self.proc.stdout.close()
+
+
+PIXEL_LINE = stream_support.PIXEL_LINE
+PROBE_LOOP = "ScriptWaitRel 0.2\nScriptLoad probe.ini\n"
+
+
+class Preview:
+    """The real program under Xvfb, receiving stream frames on 127.0.0.1:port.
+    Its script loads probe.ini over and over; read() swaps in Pixel lines and a
+    marker, then collects the answers from the log."""
+
+    def __init__(self, xserver):
+        self.port = stream_support.free_port()
+        self.probes = 0
+        script = "StreamRecvStart 127.0.0.1:%d\nScriptLoad probe.ini\n" % self.port
+        self.prog = harness.Program(xserver, args=["window=320x240"], script=script,
+                                    files={"probe.ini": PROBE_LOOP})
+        self.prog.wait_log("  trying to receive stream")
+
+    def target(self):
+        return "127.0.0.1:%d" % self.port
+
+    def read(self, lamps):
+        """{(name, column, row): shade} of the lamps now."""
+        self.probes += 1
+        marker = "; probe %d" % self.probes
+        body = "".join("Pixel %s/%d/%d\n" % lamp for lamp in lamps) + marker + "\n" + PROBE_LOOP
+        tmp = os.path.join(self.prog.dir, "probe.tmp")
+        with open(tmp, "w") as f:
+            f.write(body)
+        os.replace(tmp, os.path.join(self.prog.dir, "probe.ini"))
+        self.prog.wait_log("[script] " + marker)
+        lines = self.prog.log_lines()
+        end = lines.index("[script] " + marker)
+        got = {}
+        for line in reversed(lines[:end]):
+            if line.startswith("[script] ; probe "):
+                break
+            m = PIXEL_LINE.match(line)
+            if m and (m.group(1), int(m.group(2)), int(m.group(3))) not in got:
+                got[(m.group(1), int(m.group(2)), int(m.group(3)))] = int(m.group(4))
+        return got
+
+    def wait_lamps(self, expect, timeout=10):
+        """Reads until every (name, column, row): shade of expect holds; returns the
+        seconds it took."""
+        start = time.monotonic()
+        deadline = start + timeout * SLOW
+        got = {}
+        while time.monotonic() < deadline:
+            got = self.read(list(expect))
+            if got == expect:
+                return time.monotonic() - start
+        raise AssertionError("the preview never showed %r; it showed %r" % (expect, got))
+
+    def hold_lamps(self, expect, seconds):
+        """Asserts that expect holds on every read for that many seconds."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            got = self.read(list(expect))
+            if got != expect:
+                raise AssertionError("the preview showed %r instead of %r" % (got, expect))
+
+    def close(self):
+        ended = self.prog.proc.poll() is not None
+        errors = self.prog.stderr() if ended else ""
+        self.prog.close()
+        if ended:
+            raise AssertionError("the preview ended early:\n" + errors)

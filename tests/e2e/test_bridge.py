@@ -239,31 +239,33 @@ class Synchronization(BridgeCase):
         self.wait_counts("sync", 1)
 
 
-class HostilePackets(BridgeCase):
-    def hostile(self):
-        random.seed(1414)
-        good = bs.sacn_data(1, bytes(512), sequence=1)
-        art = bs.artnet_dmx(1, bytes(512), sequence=1)
-        out = [b"", b"\x00", b"Art-Net", b"Art-Net\x00\x00\x50", good[:37], good[:125], good[:-1],
-               good + b"\x00", art[:17], art[:-2], bytes(65507), b"\xff" * 1500]
-        lying = bytearray(good)
-        lying[123:125] = (0xffff).to_bytes(2, "big")
-        out.append(bytes(lying))
-        lying = bytearray(good)
-        lying[16:18] = (0x7fff).to_bytes(2, "big")
-        out.append(bytes(lying))
-        lying = bytearray(art)
-        lying[16:18] = (0xfffe).to_bytes(2, "big")
-        out.append(bytes(lying))
-        for _ in range(200):
-            base = bytearray(random.choice([good, art]))
-            for _ in range(random.randrange(1, 8)):
-                base[random.randrange(len(base))] = random.randrange(256)
-            out.append(bytes(base[:random.randrange(len(base) + 1)]))
-        return out
+def hostile_datagrams():
+    """Empty, cut, padded and lying datagrams, and 200 damaged copies of good ones."""
+    random.seed(1414)
+    good = bs.sacn_data(1, bytes(512), sequence=1)
+    art = bs.artnet_dmx(1, bytes(512), sequence=1)
+    out = [b"", b"\x00", b"Art-Net", b"Art-Net\x00\x00\x50", good[:37], good[:125], good[:-1],
+           good + b"\x00", art[:17], art[:-2], bytes(65507), b"\xff" * 1500]
+    lying = bytearray(good)
+    lying[123:125] = (0xffff).to_bytes(2, "big")
+    out.append(bytes(lying))
+    lying = bytearray(good)
+    lying[16:18] = (0x7fff).to_bytes(2, "big")
+    out.append(bytes(lying))
+    lying = bytearray(art)
+    lying[16:18] = (0xfffe).to_bytes(2, "big")
+    out.append(bytes(lying))
+    for _ in range(200):
+        base = bytearray(random.choice([good, art]))
+        for _ in range(random.randrange(1, 8)):
+            base[random.randrange(len(base))] = random.randrange(256)
+        out.append(bytes(base[:random.randrange(len(base) + 1)]))
+    return out
 
+
+class HostilePackets(BridgeCase):
     def test_bridge_runs_on_after_hostile_datagrams(self):
-        bad = self.hostile()
+        bad = hostile_datagrams()
         for data in bad:
             self.sender.sacn(data)
             self.sender.artnet(data)
