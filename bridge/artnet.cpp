@@ -76,7 +76,9 @@ void artnet_build_poll_reply(const ArtnetNodeInfo* node, uint16_t first, int por
   for (int i = 0; i < port_count; ++i) {
     out[174 + i] = 0x80;  // outputs DMX512 received over the network
     out[182 + i] = 0x80;  // output good
-    out[190 + i] = (uint8_t)((first + i) & 0x0f);
+    // The universe in the low nibble; the sub-net repeated in the high one, as
+    // controllers that read the whole byte (OLA among them) expect.
+    out[190 + i] = (uint8_t)((first + i) & 0xff);
   }
   out[200] = 0x00;  // a node
   std::memcpy(out + 207, node->ip, 4);

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils netpbm imagemagick mesa-utils xfonts-base
   python3
-  nodejs ola tcpdump
+  nodejs ola nftables iproute2
 )
 
 missing=()

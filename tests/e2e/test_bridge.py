@@ -163,7 +163,8 @@ class ArtnetPoll(BridgeCase):
             self.assertIn(ports, (1, 2, 3, 4))
             for i in range(ports):
                 self.assertEqual(data[174 + i], 0x80)
-                universes.append((net << 8) | (subnet << 4) | data[190 + i])
+                self.assertEqual(data[190 + i] >> 4, subnet)
+                universes.append((net << 8) | (subnet << 4) | (data[190 + i] & 0x0f))
             replies += 1
         self.assertEqual(sorted(universes), list(range(1, 57)))
         self.assertEqual(replies, 15)

@@ -86,7 +86,7 @@ TEST(BridgeArtnet, PollReplyLayout) {
   EXPECT_EQ(r[173], 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(r[174 + i], 0x80);
-    EXPECT_EQ(r[190 + i], 4 + i);
+    EXPECT_EQ(r[190 + i], 0x34 + i);  // sub-net 3 in the high nibble, universe 4 + i
   }
   EXPECT_EQ(r[174 + 3], 0);
   EXPECT_EQ(r[211], 5);
