@@ -13,7 +13,8 @@ TEST(BridgeArtnet, DmxFields) {
   std::vector<uint8_t> slots(512, 3);
   slots[511] = 200;
   ArtnetPacket p;
-  ASSERT_EQ(parse(artnet_dmx_packet(0x7abc, slots, 9), &p), ARTNET_DMX);
+  const Bytes packet = artnet_dmx_packet(0x7abc, slots, 9);  // p.slots points into it
+  ASSERT_EQ(parse(packet, &p), ARTNET_DMX);
   EXPECT_EQ(p.port_address, 0x7abc);
   EXPECT_EQ(p.sequence, 9);
   ASSERT_EQ(p.slot_count, 512);
