@@ -240,6 +240,10 @@ class Synchronization(BridgeCase):
         self.wait_counts("sync", 1)
 
 
+# Seconds after which every source made up by hostile_datagrams has timed out.
+HOSTILE_SOURCES_GONE = 3.0
+
+
 def hostile_datagrams():
     """Empty, cut, padded and lying datagrams, and 200 damaged copies of good ones."""
     random.seed(1414)
@@ -272,8 +276,11 @@ class HostilePackets(BridgeCase):
             self.sender.artnet(data)
         self.wait_counts("malformed", 30)
         self.assertIsNone(self.bridge.proc.poll())
+        # Some damaged copies are valid data of made-up sources; let them time out.
+        time.sleep(HOSTILE_SOURCES_GONE)
         lamps, expect = ends_pattern()
-        self.send_room(lamps, sequence=9)
+        for universe, data in bs.room_universes(lamps):
+            self.sender.sacn(bs.sacn_data(universe, data, sequence=9, cid=b"\x55" * 16))
         self.catcher.wait_lamps(expect)
 
 

@@ -10,7 +10,7 @@ import unittest
 
 import bridge_support as bs
 import harness
-from test_bridge import ends_pattern, hostile_datagrams
+from test_bridge import HOSTILE_SOURCES_GONE, ends_pattern, hostile_datagrams
 
 SLOW = harness.SLOW
 XSERVER = None
@@ -109,9 +109,11 @@ class CraftedIntoPreview(PreviewCase):
         for data in hostile_datagrams():
             self.sender.sacn(data)
             self.sender.artnet(data)
+        # Some damaged copies are valid data of made-up sources; let them time out.
+        time.sleep(HOSTILE_SOURCES_GONE)
         lamps, expect = ends_pattern()
         for universe, data in bs.room_universes(lamps):
-            self.sender.sacn(bs.sacn_data(universe, data, sequence=5))
+            self.sender.sacn(bs.sacn_data(universe, data, sequence=5, cid=b"\x56" * 16))
         self.preview.wait_lamps(expect)
         self.assertIsNone(self.bridge.proc.poll())
 
