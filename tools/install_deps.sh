@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils netpbm imagemagick mesa-utils xfonts-base
   python3
-  nodejs ola nftables iproute2
+  nodejs
 )
 
 missing=()
@@ -32,19 +32,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
-# The ola package would start its daemon with a default configuration that talks
-# Art-Net on the network; keep every service from starting while installing.
-policy=/usr/sbin/policy-rc.d
-made_policy=""
-if [ ! -e "$policy" ]; then
-  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
-  $sudo chmod +x "$policy"
-  made_policy=1
-fi
 $sudo apt-get install -y -q "${missing[@]}"
-if [ -n "$made_policy" ]; then
-  $sudo rm -f "$policy"
-fi
 
 # Debian's nodejs comes without npm; some builds of nodejs bring it along.
 if ! command -v npm >/dev/null 2>&1; then
