@@ -8,6 +8,9 @@
 
 #include "command/script.h"
 #include "console/log.h"
+#include "effects/stream.h"
+#include "platform/platform.h"
+#include "render/waypoints.h"
 
 WindowConfig window_config = {640, 480, 16, 60, true};
 bool app_exit_requested = false;
@@ -71,7 +74,7 @@ static void option_seconds(const char* value) {
 }
 
 // A fixed seed makes every random fill and effect repeat exactly.
-static void option_seed(const char* value) { srand((unsigned)strtoul(value, nullptr, 10)); }
+static void option_seed(const char* value) { platform_random_seed((unsigned)strtoul(value, nullptr, 10)); }
 
 static const char RENDER[] = "render=";
 
@@ -108,6 +111,8 @@ void app_parse_options(int argc, char** argv) {
 
 // Runs at exit, through the C library's exit routine.
 void app_shutdown() {
+  stream_stop();
+  waypoints_free();
   script_free();
   log_close();
 }

@@ -11,8 +11,10 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/ticker.h"
 #include "platform/platform.h"
 #include "render/camera.h"
+#include "render/waypoints.h"
 #include "room/draw.h"
 
 static const char* const BANNER[] = {
@@ -38,7 +40,7 @@ static void app_on_signal(int) { signal_exit_requested = 1; }
 
 void app_startup_options(int argc, char** argv) {
   platform_sockets_start();
-  srand((unsigned)time(nullptr));
+  platform_random_seed((unsigned)time(nullptr));
   script_set_pending("scriptload VeloraPreview.ini");
   app_config_defaults();
   app_parse_options(argc, argv);
@@ -51,6 +53,7 @@ static void app_print_gl_string(const char* prefix, const char* value) {
 }
 
 void app_startup_finish(const char* gl_vendor, const char* gl_renderer, const char* gl_version) {
+  waypoints_reset();
   camera_reset();
   console_init();
 
@@ -62,6 +65,8 @@ void app_startup_finish(const char* gl_vendor, const char* gl_renderer, const ch
 
   clock_set(0);
   room_fill_random(0, 255);
+  // The movie slots start here, before the tickers.
+  ticker_init_all();
   atexit(app_shutdown);
 }
 
