@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils netpbm imagemagick mesa-utils xfonts-base
   python3
+  libosmesa6-dev libpng-dev ffmpeg
 )
 
 missing=()
