@@ -11,6 +11,14 @@ import tempfile
 import harness
 
 
+def headless_env():
+    """The environment without any display, plus the sanitizer settings."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+    if harness.SANITIZED:
+        env.update(harness._sanitizer_env())
+    return env
+
+
 class Render:
     """One headless run in its own temporary folder; `dir` is its working
     directory, `rc` its exit status and `stderr` what it wrote there."""
@@ -28,10 +36,7 @@ class Render:
             with open(os.path.join(self.dir, name), "w") as f:
                 f.write(text)
         argv.extend(args)
-        run_env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        if harness.SANITIZED:
-            run_env.update(harness._sanitizer_env())
-        run_env.update(env or {})
+        run_env = dict(headless_env(), **(env or {}))
         proc = subprocess.run(argv, cwd=self.dir, env=run_env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE, text=True,
                               timeout=timeout * harness.SLOW)

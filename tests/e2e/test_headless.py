@@ -5,6 +5,11 @@ models of the ticker and the camera flight at the exact time of each frame;
 repeat runs must give the same bytes; bad targets must fail cleanly."""
 
 import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
 import unittest
 
 import drawing_support as ds
@@ -79,6 +84,43 @@ class StillSceneTest(HeadlessCase):
         summary = r.stderr.strip().splitlines()[-1]
         self.assertRegex(summary, r"^VeloraPreview: rendered 4 frames \(0\.40 s of program time at 10 fps, "
                                   r"800 x 600\) to out/ in [0-9.]+ s, [0-9.]+ frames/s$")
+
+
+class ProgressTest(HeadlessCase):
+    PROGRESS = re.compile(r"^VeloraPreview: (\d+) of (\d+) frames, program time ([0-9.]+) s, ([0-9.]+) frames/s$")
+    SUMMARY = re.compile(r"^VeloraPreview: rendered (\d+) frames .* in ([0-9.]+) s, [0-9.]+ frames/s$")
+
+    def test_progress_at_most_once_a_second(self):
+        r = self.rendered(["render=out/", "window=1920x1080", "fps=25", "seconds=5"], "ColorRandom 0 255\n")
+        lines = r.stderr.strip().splitlines()
+        summary = self.SUMMARY.match(lines[-1])
+        self.assertIsNotNone(summary, lines[-1])
+        self.assertEqual(int(summary.group(1)), 125)
+        done = []
+        for line in lines[:-1]:
+            m = self.PROGRESS.match(line)
+            self.assertIsNotNone(m, line)
+            self.assertEqual(int(m.group(2)), 125)
+            self.assertAlmostEqual(float(m.group(3)), int(m.group(1)) / 25, places=2)
+            done.append(int(m.group(1)))
+        self.assertEqual(done, sorted(set(done)))
+        self.assertLessEqual(len(done), float(summary.group(2)))
+
+    def test_interrupt_ends_the_video_properly(self):
+        folder = tempfile.mkdtemp(prefix="velora-render-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        proc = subprocess.Popen([harness.BIN, "render=show.webm", "window=640x480", "seconds=3600"],
+                                cwd=folder, env=hs.headless_env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True)
+        first = proc.stderr.readline()
+        self.assertRegex(first, self.PROGRESS)
+        proc.send_signal(signal.SIGINT)
+        rest = proc.communicate(timeout=60 * harness.SLOW)[1]
+        self.assertEqual(proc.returncode, 0, rest)
+        summary = self.SUMMARY.match(rest.strip().splitlines()[-1])
+        self.assertIsNotNone(summary, rest)
+        self.assertEqual(hs.video_info(os.path.join(folder, "show.webm"))[0], int(summary.group(1)))
+        self.assertEqual(os.listdir(folder), ["show.webm"])
 
 
 class TimingTest(HeadlessCase):
