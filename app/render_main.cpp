@@ -21,9 +21,13 @@
 
 static const char PROGRAM[] = "VeloraPreview";
 
+static OSMesaContext render_context = nullptr;
+
 static void render_die(const char* message) {
   fprintf(stderr, "%s: %s\n", PROGRAM, message);
   render_output_abort();
+  if (render_context) OSMesaDestroyContext(render_context);
+  render_context = nullptr;
   exit(1);  // through app_shutdown once it is registered, so the log is closed
 }
 
@@ -53,11 +57,11 @@ int main(int argc, char** argv) {
   const long limit = render_frame_limit(render_config.seconds_given, render_config.seconds, fps);
 
   platform_tune_allocator();
-  OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-  if (!context) render_die("cannot create an off-screen OpenGL context (OSMesa)");
+  render_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+  if (!render_context) render_die("cannot create an off-screen OpenGL context (OSMesa)");
   std::vector<unsigned char> rgba((size_t)width * height * 4);
   std::vector<unsigned char> rgb((size_t)width * height * 3);
-  if (!OSMesaMakeCurrent(context, rgba.data(), GL_UNSIGNED_BYTE, width, height)) {
+  if (!OSMesaMakeCurrent(render_context, rgba.data(), GL_UNSIGNED_BYTE, width, height)) {
     render_die("cannot use the off-screen OpenGL context (OSMesa)");
   }
   OSMesaPixelStore(OSMESA_Y_UP, 0);
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
   fprintf(stderr, "%s: rendered %ld frames (%.2f s of program time at %d fps, %d x %d) to %s in %.2f s, %.1f frames/s\n",
           PROGRAM, frames, (double)frames / fps, fps, width, height, render_output_target(), took,
           render_rate(frames, took));
-  OSMesaDestroyContext(context);
+  OSMesaDestroyContext(render_context);
+  render_context = nullptr;
   exit(0);
 }

@@ -16,6 +16,8 @@ def headless_env():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
     if harness.SANITIZED:
         env.update(harness._sanitizer_env())
+        # The error tests expect exactly one line on standard error.
+        env["LSAN_OPTIONS"] = env.get("LSAN_OPTIONS", "") + ":print_suppressions=0"
     return env
 
 

@@ -81,9 +81,15 @@ TEST_F(OptionsTest, WindowAndFullscreenValues) {
       {{"window=800x600", "fullscreen=1x1:1"}, 800, 600, 16, 60, false},
       {{"nonsense", "window=700x500"}, 700, 500, 16, 60, false},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     app_config_defaults();
-    parse(c.args);
+    // render= keeps a pointer into argv, which must outlive the check.
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "VeloraPreview");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    app_parse_options(static_cast<int>(args.size()), argv.data());
     std::string all;
     for (const std::string& a : c.args) all += a + " ";
     SCOPED_TRACE(all);
@@ -182,9 +188,15 @@ TEST_F(OptionsTest, RenderOptionsClampAndLastOneWins) {
       {{"render=a/", "render=b.webm"}, "b.webm", 25, 0.0, false},
       {{"renders=x/"}, "", 25, 0.0, false},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     app_config_defaults();
-    parse(c.args);
+    // render= keeps a pointer into argv, which must outlive the check.
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "VeloraPreview");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    app_parse_options(static_cast<int>(args.size()), argv.data());
     std::string label = c.args.empty() ? "(none)" : c.args.back();
     EXPECT_EQ(render_config.path ? std::string(render_config.path) : "", c.path) << label;
     EXPECT_EQ(render_config.fps, c.fps) << label;
