@@ -15,12 +15,23 @@
 
 namespace {
 
-void parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "VeloraPreview");
+// argv for args (which must outlive it), ending in a null pointer.
+std::vector<char*> argv_of(std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  app_parse_options(static_cast<int>(args.size()), argv.data());
+  return argv;
+}
+
+// The arguments stay alive until the next parse: render= points into them,
+// as it does into the real argv.
+void parse(std::vector<std::string> args) {
+  static std::vector<std::string> kept;
+  static std::vector<char*> argv;
+  kept = std::move(args);
+  kept.insert(kept.begin(), "VeloraPreview");
+  argv = argv_of(kept);
+  app_parse_options(static_cast<int>(kept.size()), argv.data());
 }
 
 std::string read_file(const std::string& path) {
@@ -81,15 +92,9 @@ TEST_F(OptionsTest, WindowAndFullscreenValues) {
       {{"window=800x600", "fullscreen=1x1:1"}, 800, 600, 16, 60, false},
       {{"nonsense", "window=700x500"}, 700, 500, 16, 60, false},
   };
-  for (Case& c : cases) {
+  for (const Case& c : cases) {
     app_config_defaults();
-    // render= keeps a pointer into argv, which must outlive the check.
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "VeloraPreview");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    app_parse_options(static_cast<int>(args.size()), argv.data());
+    parse(c.args);
     std::string all;
     for (const std::string& a : c.args) all += a + " ";
     SCOPED_TRACE(all);
@@ -188,15 +193,9 @@ TEST_F(OptionsTest, RenderOptionsClampAndLastOneWins) {
       {{"render=a/", "render=b.webm"}, "b.webm", 25, 0.0, false},
       {{"renders=x/"}, "", 25, 0.0, false},
   };
-  for (Case& c : cases) {
+  for (const Case& c : cases) {
     app_config_defaults();
-    // render= keeps a pointer into argv, which must outlive the check.
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "VeloraPreview");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    app_parse_options(static_cast<int>(args.size()), argv.data());
+    parse(c.args);
     std::string label = c.args.empty() ? "(none)" : c.args.back();
     EXPECT_EQ(render_config.path ? std::string(render_config.path) : "", c.path) << label;
     EXPECT_EQ(render_config.fps, c.fps) << label;
@@ -209,9 +208,7 @@ TEST_F(OptionsTest, RenderRequestedOnlyByRenderOption) {
   std::vector<std::string> with = {"VeloraPreview", "window=800x600", "Render=x/"};
   std::vector<std::string> without = {"VeloraPreview", "window=800x600", "fps=10", "xrender=x/"};
   for (auto* args : {&with, &without}) {
-    std::vector<char*> argv;
-    for (std::string& a : *args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(*args);
     EXPECT_EQ(app_render_requested((int)args->size(), argv.data()), args == &with);
   }
 }
