@@ -196,6 +196,7 @@ static int video_open(int fps) {
   const std::string folder = slash == std::string::npos ? "" : out.target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? out.target : out.target.substr(slash + 1);
   out.temporary = folder + "." + base + ".part";
+  if (!folder.empty() && make_folders(folder.substr(0, folder.size() - 1)) != 0) return -1;
 
   char size[32], rate[16];
   snprintf(size, sizeof size, "%dx%d", out.width, out.height);
@@ -214,7 +215,10 @@ static int video_open(int fps) {
       args.push_back(a);
     }
   }
-  args.push_back(out.temporary.c_str());
+  // "file:" keeps ffmpeg from reading the name as an option ("-x/...") or a
+  // network address ("http://..."): the target is always a local file.
+  const std::string output = "file:" + out.temporary;
+  args.push_back(output.c_str());
   args.push_back(nullptr);
 
   out.ffmpeg_messages = tmpfile();

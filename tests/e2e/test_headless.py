@@ -220,6 +220,14 @@ class VideoTest(HeadlessCase):
         r = self.rendered(["render=clip.mp4", "window=641x401", "fps=20"], "ScriptWaitAbs 0.5\nExit\n")
         self.assertEqual(hs.video_info(r.path("clip.mp4")), (10, 642, 402, "h264"))
 
+    def test_names_are_local_files(self):
+        # Missing folders are made; names that look like an option or an
+        # address to ffmpeg still name a file here.
+        for target in ("new/deeper/clip.webm", "-y/clip.webm", "http://localhost/clip.webm"):
+            with self.subTest(target=target):
+                r = self.rendered(["render=" + target, "fps=10", "seconds=0.5"], "ColorSet 40\n")
+                self.assertEqual(hs.video_info(r.path(target))[0], 5)
+
 
 class ErrorTest(HeadlessCase):
     """One clear line, a non-zero status, and nothing under a final name."""
@@ -234,7 +242,8 @@ class ErrorTest(HeadlessCase):
     def test_unusable_targets(self):
         cases = [
             ("blocker/out/", "cannot create folder blocker"),
-            ("blocker/show.mp4", "ffmpeg failed writing blocker/show.mp4"),
+            ("blocker/show.mp4", "cannot create folder blocker: Not a directory"),
+            ("sub.mp4/x.webm", "cannot create folder sub.mp4"),
             ("notes.txt", "give a folder (ending in /) or a file name ending in .mp4 or .webm"),
             ("", "render= needs a folder"),
             ("sub.mp4/", "cannot create folder"),
