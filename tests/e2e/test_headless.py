@@ -49,15 +49,24 @@ class HeadlessCase(unittest.TestCase):
 
 
 class StillSceneTest(HeadlessCase):
-    def test_frame_matches_the_window_screenshot(self):
-        script = harness.room_pattern_script()
-        xserver = harness.XServer().start()
-        self.addCleanup(xserver.stop)
-        prog = harness.Program(xserver, args=["window=640x480"], script=script)
+    @classmethod
+    def setUpClass(cls):
+        cls.xserver = harness.XServer().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xserver.stop()
+
+    def window_shot(self, args, script, ready):
+        prog = harness.Program(self.xserver, args=["window=640x480"] + args, script=script)
         self.addCleanup(prog.close)
         prog.wait_window()
-        prog.wait_log("[script] ; pattern ready")
-        shot = prog.settled_screenshot()
+        prog.wait_log(ready)
+        return prog.settled_screenshot()
+
+    def test_frame_matches_the_window_screenshot(self):
+        script = harness.room_pattern_script()
+        shot = self.window_shot([], script, "[script] ; pattern ready")
 
         # The pattern takes the script about a second; Exit ends the render
         # 0.2 s after it is complete.
@@ -73,6 +82,14 @@ class StillSceneTest(HeadlessCase):
             log = f.read()
         self.assertIn("[script] ; pattern ready", log)
         self.assertIn("GL_RENDERER: ", log)
+
+    def test_seed_gives_the_same_random_room_in_both_modes(self):
+        script = "Console off\n; hidden\n"
+        shot = self.window_shot(["seed=5"], script, "[script] ; hidden")
+        r = self.rendered(["render=out/", "window=640x480", "fps=25", "seconds=0.12", "seed=5"], script)
+        self.assertLessEqual(hs.max_difference(hs.read_png(r.frame(3)), shot), 1)
+        other = self.rendered(["render=out/", "window=640x480", "fps=25", "seconds=0.12", "seed=6"], script)
+        self.assertGreater(hs.max_difference(hs.read_png(other.frame(3)), shot), 100)
 
     def test_window_size_and_summary(self):
         # "out" is an existing folder: no trailing slash needed.
