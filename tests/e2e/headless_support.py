@@ -61,13 +61,14 @@ class Render:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def small_disk_wrapper(folder, size):
-    """A command prefix that runs the program with a tmpfs of `size` mounted
-    on `folder` (relative to the working directory), in a mount namespace of
-    its own, so a full disk is real and nothing outside the run sees it. What
-    the disk held at the end is copied to `folder`.seen."""
-    shell = ('mkdir -p "$0" && mount -t tmpfs -o size=%s tmpfs "$0" || exit 99; '
-             '"$@"; rc=$?; cp -a "$0" "$0.seen"; exit $rc' % size)
+def small_disk_wrapper(folder, options):
+    """A command prefix that runs the program with a tmpfs mounted on `folder`
+    (relative to the working directory) with mount `options` ("size=200k",
+    "ro"), in a mount namespace of its own, so a full or read-only disk is
+    real and nothing outside the run sees it. What the disk held at the end is
+    copied to `folder`.seen."""
+    shell = ('mkdir -p "$0" && mount -t tmpfs -o %s tmpfs "$0" || exit 99; '
+             '"$@"; rc=$?; cp -a "$0" "$0.seen"; exit $rc' % options)
     return ["unshare", "-rm", "sh", "-c", shell, folder]
 
 

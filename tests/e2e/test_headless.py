@@ -277,6 +277,19 @@ class ErrorTest(HeadlessCase):
         self.assert_failed(r, "ffmpeg is not installed (Debian package ffmpeg)")
         self.assertEqual(os.listdir(r.dir), ["show.ini"])
 
+    def test_read_only_disk(self):
+        if not hs.can_mount_small_disk():
+            self.skipTest("no mount namespace for a small disk here")
+        cases = [("disk/", "cannot write disk/frame-000001.png: Read-only file system"),
+                 ("disk/out/", "cannot create folder disk/out: Read-only file system"),
+                 ("disk/show.webm", "ffmpeg failed writing disk/show.webm")]
+        for target, message in cases:
+            with self.subTest(target=target):
+                r = self.render(["render=" + target, "seconds=1"], "ColorSet 9\n",
+                                wrapper=hs.small_disk_wrapper("disk", "ro"))
+                self.assert_failed(r, message)
+                self.assertEqual(os.listdir(r.path("disk.seen")), [])
+
     def test_full_disk(self):
         # Grey frames of about 12 kB, random ones of 40 kB and more, on a disk
         # of 200 kB: it fills after some frames. Those stay complete; the
@@ -288,7 +301,7 @@ class ErrorTest(HeadlessCase):
         for target in ("disk/out/", "disk/show.mp4"):
             with self.subTest(target=target):
                 r = self.render(["render=" + target, "window=640x480", "fps=10", "seconds=3"], script,
-                                files={"noise.ini": noise}, wrapper=hs.small_disk_wrapper("disk", "200k"))
+                                files={"noise.ini": noise}, wrapper=hs.small_disk_wrapper("disk", "size=200k"))
                 self.assertNotEqual(r.rc, 0)
                 lines = r.stderr.strip().splitlines()
                 self.assertEqual(len(lines), 1, r.stderr)
