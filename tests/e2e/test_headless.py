@@ -193,6 +193,47 @@ class TimingTest(HeadlessCase):
         self.assertEqual(len(r.frames()), 100)
         self.check_frames(r, (40, 41, 58, 77, 100), at)
 
+    def test_movie(self):
+        # Three frames of uniform shades; the slot counts whole milliseconds
+        # on the fixed clock, so the model repeats its arithmetic exactly.
+        shades, durations = (50, 150, 250), (100, 60, 140)
+        width, height, (c0, r0) = 20, 10, (40, 10)
+        rows = "\n".join(" ".join(["%d"] * width) for _ in range(height))
+        movie = "# FlarionMini Movie %dx%d\n" % (width, height)
+        for shade, ms in zip(shades, durations):
+            movie += "@ %d\n" % ms + (rows % ((shade,) * width * height)) + "\n"
+        script = "\n".join(["Console off", "ColorSet 0", "MovieFile 0 clip.fmm",
+                             "MoviePos 0 W1/%d/%d right" % (c0, r0), "MovieStat 0 on"]) + "\n"
+        r = self.rendered(["render=out/", "window=640x480", "fps=%d" % self.FPS, "seconds=2", "log=session.log"],
+                          script, files={"clip.fmm": movie})
+        with open(r.path("session.log"), errors="replace") as f:
+            log = f.read()
+        if "  movie 0 loaded successfully" not in log:
+            self.skipTest("movie slots not in this build")
+
+        # The slot starts on the pass that runs the script's lines (frame 2).
+        shown = {}
+        index, in_frame, last = 0, 0, 1 / self.FPS
+        for n in range(2, 51):
+            now = (n - 1) / self.FPS
+            in_frame += max(0, int((now - last) * 1000))
+            last = now
+            while in_frame >= durations[index]:
+                in_frame -= durations[index]
+                index = (index + 1) % len(durations)
+            shown[n] = shades[index]
+
+        def at_frame(n):
+            def shade(s, c, rr):
+                return shown[n] if s == 1 and c0 <= c < c0 + width and r0 <= rr < r0 + height else 0
+            return shade
+
+        changes = [n for n in range(3, 51) if shown[n] != shown[n - 1]]
+        self.assertGreater(len(changes), 8)
+        for n in [2] + changes[:6] + [n - 1 for n in changes[:6]]:
+            with self.subTest(frame=n):
+                self.assert_view(hs.read_png(r.frame(n)), START_EYE, START_FRONT, at_frame(n), "frame %d" % n)
+
     def test_exit_ends_the_render_at_its_time(self):
         # Exit runs on the pass at 1.2 s, which is not drawn: frames 0 to 1.1 s.
         r = self.rendered(["render=out/", "fps=10"], "ScriptWaitAbs 1.2\nExit\n")
