@@ -11,12 +11,17 @@ static void png_write_to_vector(png_structp png, png_bytep data, png_size_t leng
 
 static void png_flush_nothing(png_structp) {}
 
+// Quiet handlers: the caller reports a refusal in its own words, so libpng
+// must not print on standard error. An error still jumps back below.
+static void png_error_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void png_warning_quietly(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp back to the setjmp below; nothing with a
 // destructor lives in this frame, so jumping over it is safe.
 int png_encode_rgb(const unsigned char* rgb, int width, int height, std::vector<unsigned char>* out) {
   out->clear();
   if (width <= 0 || height <= 0) return 0;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_quietly, png_warning_quietly);
   if (!png) return 0;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
