@@ -6,6 +6,7 @@
 #include "console/console_display.h"
 #include "effects/anim.h"
 #include "effects/life.h"
+#include "effects/movie_slots.h"
 #include "effects/stream.h"
 #include "effects/ticker.h"
 #include "effects/tracking.h"
@@ -24,6 +25,7 @@ void app_idle_pass() {
   // room_display starts as a copy of the content; the overlays follow in
   // drawing order (movies, tickers, tracking mark).
   room_publish();
+  movie_slots_play();
   ticker_update_all();
   tracking_idle();
   waypoints_idle();

@@ -11,6 +11,7 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/movie_slots.h"
 #include "effects/ticker.h"
 #include "platform/platform.h"
 #include "render/camera.h"
@@ -65,7 +66,7 @@ void app_startup_finish(const char* gl_vendor, const char* gl_renderer, const ch
 
   clock_set(0);
   room_fill_random(0, 255);
-  // The movie slots start here, before the tickers.
+  movie_slots_init();
   ticker_init_all();
   atexit(app_shutdown);
 }
