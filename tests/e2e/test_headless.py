@@ -208,8 +208,7 @@ class TimingTest(HeadlessCase):
                           script, files={"clip.fmm": movie})
         with open(r.path("session.log"), errors="replace") as f:
             log = f.read()
-        if "  movie 0 loaded successfully" not in log:
-            self.skipTest("movie slots not in this build")
+        self.assertIn("  movie 0 loaded successfully", log)
 
         # The slot starts on the pass that runs the script's lines (frame 2).
         shown = {}
