@@ -182,7 +182,7 @@ static void BM_BareQuads(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ViewDisplay)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProgramPass)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramPass)->Args({640, 480})->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareQuads)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --loop=program|bare [seconds] [width height]: instead of the benchmarks,

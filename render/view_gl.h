@@ -1,10 +1,15 @@
 // The OpenGL view: one frame of the room seen from inside, with the background
-// tiles and the console square. GLUT's display callback; GL context required.
+// tiles and the console square. The window's display callback and the headless
+// renderer's frame; GL context required.
 #pragma once
 #include "render/camera.h"
 #include "room/room.h"
 
 void view_display();
+// What ends a frame: the window swaps its buffers (glutSwapBuffers); the
+// headless renderer draws into one off-screen buffer and sets none.
+typedef void (*ViewSwap)();
+void view_set_swap(ViewSwap swap);
 void view_draw_room();
 void view_draw_lamp(Vec3 p, Vec3 c, Vec3 r, Shade v);
 // The real uploader for texture_upload (render/texture_gl.cpp).

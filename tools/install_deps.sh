@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-apps x11-utils netpbm imagemagick mesa-utils xfonts-base
   python3
   nodejs
+  libosmesa6-dev libpng-dev ffmpeg
 )
 
 missing=()
