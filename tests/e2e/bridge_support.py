@@ -244,6 +244,23 @@ class Bridge:
     def wait_ready(self):
         self.wait_output("bridge: listening on")
 
+    def wait_counts(self, key, at_least, timeout=5):
+        """Adds up one count of the --verbose per-second lines until it reaches
+        at_least; returns the sum."""
+        deadline = time.monotonic() + timeout * SLOW
+        total = 0
+        seen = 0
+        while time.monotonic() < deadline:
+            lines = [l for l in self.output().splitlines() if l.startswith("bridge: per second:")]
+            for line in lines[seen:]:
+                words = line[len("bridge: per second: "):].split()
+                total += dict((words[i], int(words[i + 1])) for i in range(0, len(words) - 1, 2)).get(key, 0)
+            seen = len(lines)
+            if total >= at_least:
+                return total
+            time.sleep(0.1)
+        raise AssertionError("counts of %s reached %d, not %d:\n%s" % (key, total, at_least, self.output()))
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.terminate()
@@ -305,14 +322,17 @@ def room_universes(lamps, first=1):
 PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers")
 
 
-class SacnPackage:
-    """The npm package "sacn" run by node (peers/sacn_send.js), sending unicast
-    to host only."""
+class NodePeer:
+    """A driver script of peers/ run by node, sending unicast to host only; it takes
+    one JSON command a line and answers "ok" to each."""
+
+    script = None
+    package = None
 
     def __init__(self, host):
-        script = os.path.join(PEERS, "sacn_send.js")
-        if not os.path.exists(os.path.join(PEERS, "node_modules", "sacn", "package.json")):
-            raise AssertionError("the npm package sacn is missing: run tools/install_test_peers.sh")
+        script = os.path.join(PEERS, self.script)
+        if not os.path.exists(os.path.join(PEERS, "node_modules", self.package, "package.json")):
+            raise AssertionError("the npm package %s is missing: run tools/install_test_peers.sh" % self.package)
         self.proc = subprocess.Popen(["node", script, host], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, cwd=PEERS)
 
@@ -321,14 +341,7 @@ class SacnPackage:
         self.proc.stdin.flush()
         answer = self.proc.stdout.readline().strip()
         if answer != "ok":
-            raise AssertionError("sacn_send.js answered %r to %r" % (answer, cmd))
-
-    def send(self, source, universe, values, priority=100, refresh=0):
-        self.command(op="send", source=source, universe=universe, values=list(values), priority=priority,
-                     refresh=refresh)
-
-    def stop(self, source):
-        self.command(op="stop", source=source)
+            raise AssertionError("%s answered %r to %r" % (self.script, answer, cmd))
 
     def close(self):
         if self.proc.poll() is None:
@@ -343,6 +356,34 @@ class SacnPackage:
                 self.proc.wait()
         self.proc.stdin.close()
         self.proc.stdout.close()
+
+
+class SacnPackage(NodePeer):
+    """The npm package "sacn" (peers/sacn_send.js): E1.31 data with a priority."""
+
+    script = "sacn_send.js"
+    package = "sacn"
+
+    def send(self, source, universe, values, priority=100, refresh=0):
+        self.command(op="send", source=source, universe=universe, values=list(values), priority=priority,
+                     refresh=refresh)
+
+    def stop(self, source):
+        self.command(op="stop", source=source)
+
+
+class ArtnetPackage(NodePeer):
+    """The npm package "artnet" (peers/artnet_send.js): ArtDmx to a port-address.
+    Each source sends from a socket of its own; with whole=False a packet carries
+    channel 1 up to the last changed one only, as the package does by default.
+    refresh (ms, set by a source's first send) turns on the package's resending
+    of whole universes; without it only send() sends."""
+
+    script = "artnet_send.js"
+    package = "artnet"
+
+    def send(self, source, universe, values, whole=True, refresh=0):
+        self.command(op="send", source=source, universe=universe, values=list(values), all=whole, refresh=refresh)
 
 
 PIXEL_LINE = stream_support.PIXEL_LINE

@@ -50,19 +50,7 @@ class BridgeCase(unittest.TestCase):
         return dict((words[i], int(words[i + 1])) for i in range(0, len(words) - 1, 2))
 
     def wait_counts(self, key, at_least, timeout=5):
-        deadline = time.monotonic() + timeout * SLOW
-        total = 0
-        seen = 0
-        while time.monotonic() < deadline:
-            lines = [l for l in self.bridge.output().splitlines() if l.startswith("bridge: per second:")]
-            for line in lines[seen:]:
-                words = line[len("bridge: per second: "):].split()
-                total += dict((words[i], int(words[i + 1])) for i in range(0, len(words) - 1, 2)).get(key, 0)
-            seen = len(lines)
-            if total >= at_least:
-                return total
-            time.sleep(0.1)
-        self.fail("counts of %s reached %d, not %d:\n%s" % (key, total, at_least, self.bridge.output()))
+        return self.bridge.wait_counts(key, at_least, timeout)
 
 
 def ends_pattern():
