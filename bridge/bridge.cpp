@@ -73,7 +73,7 @@ SacnKind bridge_core_sacn(const uint8_t* data, size_t len, double now) {
       return kind;
     }
     UniverseData d = {p.cid, p.priority, p.sync_address, p.sequence,
-                      (p.options & SACN_OPT_TERMINATED) != 0, p.slots, p.slot_count};
+                      (p.options & SACN_OPT_TERMINATED) != 0, p.slots, p.slot_count, BRIDGE_SOURCE_TIMEOUT};
     UniverseResult r = universes_data(index, &d, now);
     // Held data changes nothing until its sync packet (or the hold's time-out).
     if (r == UNIVERSE_APPLIED && universes_held(index)) {
@@ -105,7 +105,7 @@ ArtnetKind bridge_core_artnet(const uint8_t* data, size_t len, uint32_t from_ip,
     std::memcpy(id + 8, &from_ip, 4);
     std::memcpy(id + 12, &from_port, 2);
     UniverseData d = {id, BRIDGE_ARTNET_PRIORITY, 0, p.sequence == 0 ? -1 : p.sequence,
-                      false, p.slots, p.slot_count};
+                      false, p.slots, p.slot_count, BRIDGE_ARTNET_SOURCE_TIMEOUT};
     count_result(universes_data(index, &d, now), &counters.artnet_dmx, now);
   }
   return kind;

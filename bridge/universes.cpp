@@ -14,6 +14,7 @@ struct Source {
   bool numbered;
   uint8_t sequence;
   double last_seen;
+  double timeout;
   uint16_t sync_address;
   int slot_count;
   uint8_t slots[BRIDGE_UNIVERSE_SLOTS];
@@ -142,6 +143,7 @@ UniverseResult universes_data(int index, const UniverseData* d, double now) {
   s->numbered = d->sequence >= 0;
   s->sequence = (uint8_t)(d->sequence < 0 ? 0 : d->sequence);
   s->last_seen = now;
+  s->timeout = d->timeout > 0 ? d->timeout : BRIDGE_SOURCE_TIMEOUT;
   s->sync_address = d->sync_address;
   int count = d->slot_count;
   if (count < 0) count = 0;
@@ -178,7 +180,7 @@ int universes_expire(double now) {
     Universe* u = &universes[i];
     bool dropped = false;
     for (Source& s : u->sources) {
-      if (s.active && now - s.last_seen >= BRIDGE_SOURCE_TIMEOUT) {
+      if (s.active && now - s.last_seen >= s.timeout) {
         s.active = false;
         dropped = true;
       }

@@ -9,7 +9,11 @@
 const int BRIDGE_UNIVERSE_COUNT = 56;  // 56 x 512 channels cover the room's 28416 lamps
 const int BRIDGE_UNIVERSE_SLOTS = 512;
 const int BRIDGE_SOURCES_PER_UNIVERSE = 8;
-const double BRIDGE_SOURCE_TIMEOUT = 2.5;  // seconds without data before a source is dropped
+const double BRIDGE_SOURCE_TIMEOUT = 2.5;  // seconds without data before an E1.31 source is dropped
+// Art-Net senders refresh an unchanged universe only every 4 s, so their sources
+// are kept for Art-Net's own merge time-out; 2.5 s would drop a steady sender
+// between refreshes and make merged senders flicker.
+const double BRIDGE_ARTNET_SOURCE_TIMEOUT = 10.0;
 const uint8_t BRIDGE_ARTNET_PRIORITY = 100;  // Art-Net carries no priority: the E1.31 default
 
 enum UniverseResult {
@@ -30,6 +34,7 @@ struct UniverseData {
   bool terminated;
   const uint8_t* slots;
   int slot_count;
+  double timeout;  // seconds of silence before the source is dropped; 0: BRIDGE_SOURCE_TIMEOUT
 };
 
 // Forgets every source; mapped universes become first .. first + 55, all values 0.
@@ -42,7 +47,7 @@ UniverseResult universes_data(int index, const UniverseData* d, double now);
 // Applies the held values of every universe waiting for sync_address; returns
 // how many universes it released.
 int universes_sync(uint16_t sync_address, double now);
-// Drops sources silent for BRIDGE_SOURCE_TIMEOUT and releases holds whose sync
+// Drops sources silent for their time-out and releases holds whose sync
 // never came within that time. Returns the number of universes that changed.
 int universes_expire(double now);
 

@@ -229,7 +229,7 @@ class Synchronization(BridgeCase):
 
 
 # Seconds after which every source made up by hostile_datagrams has timed out.
-HOSTILE_SOURCES_GONE = 3.0
+HOSTILE_SOURCES_GONE = 10.5
 
 
 def hostile_datagrams():

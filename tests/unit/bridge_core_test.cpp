@@ -135,6 +135,25 @@ TEST_F(BridgeCore, ArtnetSendersAreSourcesByAddress) {
   EXPECT_EQ(lamp(1, 0), 10);
 }
 
+TEST_F(BridgeCore, ArtnetSendersOutlastTheirFourSecondRefreshAndGoAfterTen) {
+  // Two merged Art-Net senders that refresh only every 4 s stay merged; the
+  // louder one stops after 8 s and goes 10 s later.
+  Bytes high = artnet_dmx_packet(2, std::vector<uint8_t>(512, 200));
+  Bytes low = artnet_dmx_packet(2, std::vector<uint8_t>(512, 50));
+  for (double t = 0.0; t <= 16.0; t += 4.0) {
+    if (t <= 8.0) bridge_core_artnet(high.data(), high.size(), 0x0100007f, 6454, t);
+    bridge_core_artnet(low.data(), low.size(), 0x0200007f, 6454, t);
+    const double later = t + 3.9 < 17.9 ? t + 3.9 : 17.9;
+    bridge_core_tick(later);
+    EXPECT_EQ(lamp(1, 0), 200) << "at " << later << " s";
+  }
+  bridge_core_tick(17.99);
+  EXPECT_EQ(universes_source_count(1), 2);
+  bridge_core_tick(18.0);
+  EXPECT_EQ(universes_source_count(1), 1);
+  EXPECT_EQ(lamp(1, 0), 50);
+}
+
 TEST_F(BridgeCore, ShortPacketsLeaveTheRestOfTheUniverse) {
   sacn(source(1, 100, 80), 0.0);
   SacnSpec s = source(1, 100, 5);
