@@ -18,6 +18,7 @@
 #include "console/console_display.h"
 #include "render/view.h"
 #include "render/view_gl.h"
+#include "render/view_mode.h"
 #include "room/room.h"
 
 // Set by SIGINT/SIGTERM; only a sig_atomic_t may be written from a handler, so
@@ -83,6 +84,8 @@ void window_set_gl_state() {
   glLineWidth(1.5f);
   glPointSize(2.0f);
   texture_set_uploader(texture_upload_gl);
+  view_room_textures_init();
+  view_mode_read_environment();
 }
 
 static void window_print_gl_string(const char* prefix, GLenum name) {

@@ -11,7 +11,8 @@
 // standard error says so. Registers the display, idle and key callbacks.
 void window_open(int* argc, char** argv);
 // Fixed OpenGL state (depth test, viewport, line and point size, unpack
-// alignment) and the real texture uploader.
+// alignment), the real texture uploader, the surfaces' grey textures, and the
+// lamp drawing test hook (render/view_mode.h).
 void window_set_gl_state();
 // "OpenGL information" and the vendor, renderer and version lines.
 void window_print_gl_info();
