@@ -7,6 +7,7 @@
 
 #include "command/script.h"
 #include "console/log.h"
+#include "render/waypoints.h"
 
 WindowConfig window_config = {640, 480, 16, 60, true};
 bool app_exit_requested = false;
@@ -76,6 +77,7 @@ void app_parse_options(int argc, char** argv) {
 
 // Runs at exit, through the C library's exit routine.
 void app_shutdown() {
+  waypoints_free();
   script_free();
   log_close();
 }

@@ -10,6 +10,7 @@
 #include "console/console_display.h"
 #include "platform/platform.h"
 #include "render/camera.h"
+#include "render/waypoints.h"
 #include "room/draw.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
 
   window_open(&argc, argv);
   window_set_gl_state();
+  waypoints_reset();
   camera_reset();
   console_init();
 

@@ -19,6 +19,7 @@
 #include "render/view.h"
 #include "render/view_gl.h"
 #include "render/view_mode.h"
+#include "render/waypoints.h"
 #include "room/room.h"
 
 // Set by SIGINT/SIGTERM; only a sig_atomic_t may be written from a handler, so
@@ -118,6 +119,7 @@ void app_idle() {
   if (signal_exit_requested) app_exit_requested = true;
   script_run();
   room_publish();
+  waypoints_idle();
   if (console_visible) console_render();
   glutPostRedisplay();
   if (app_exit_requested) exit(0);

@@ -30,6 +30,26 @@ void cmd_start(ArgCursor* args);
 void cmd_pos(ArgCursor* args);
 void cmd_front(ArgCursor* args);
 
+// camera_commands.cpp
+void cmd_campt_show(ArgCursor* args);
+void cmd_campt_clr(ArgCursor* args);
+void cmd_campt_set(ArgCursor* args);
+void cmd_campt_ins(ArgCursor* args);
+void cmd_campt_del(ArgCursor* args);
+void cmd_campt_speed(ArgCursor* args);
+void cmd_campt_ref_time(ArgCursor* args);
+void cmd_cam_move(ArgCursor* args);
+
+// texture_commands.cpp
+void cmd_back_gr(ArgCursor* args);
+void cmd_anti_alias(ArgCursor* args);
+void cmd_back_load_bmp(ArgCursor* args);
+void cmd_back_load_jpg(ArgCursor* args);
+void cmd_back_unload(ArgCursor* args);
+void cmd_pix_tex_load_bmp(ArgCursor* args);
+void cmd_pix_tex_load_jpg(ArgCursor* args);
+void cmd_pix_tex_unload(ArgCursor* args);
+
 // draw_commands.cpp
 void cmd_pixel(ArgCursor* args);
 void cmd_line(ArgCursor* args);

@@ -136,8 +136,7 @@ class ViewCase(unittest.TestCase):
         # black room, no smoothing) none of their white may show.
         prog = self.start(args=["window=640x480"], script="ColorSet 0\nConsole off\nBackGr on\n; ready\n")
         prog.wait_log("[script] ; ready")
-        if "  background is now turned on" not in prog.log_lines():
-            self.skipTest("BackGr is not available in this build")
+        self.assertIn("  background is now turned on", prog.log_lines())
         shot = prog.settled_screenshot()
         lit = [(x, y) for y in range(0, 480, 2) for x in range(0, 640, 2) if shot.pixel(x, y) != BLACK]
         self.assertEqual(lit[:10], [])

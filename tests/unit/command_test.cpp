@@ -186,12 +186,12 @@ struct KeywordCase {
 const KeywordCase KEYWORDS[] = {
     {"help", 1, true},           {"exit", 1, true},           {"quit", 1, true},
     {"start", 0, true},          {"pos", 0, true},            {"front", 0, true},
-    {"camptshow", 0, false},     {"camptclr", 0, false},      {"camptset", 0, false},
-    {"camptins", 0, false},      {"camptdel", 0, false},      {"camptspeed", 0, false},
-    {"camptreftime", 0, false},  {"cammove", 0, false},       {"console", 0, true},
-    {"backgr", 0, false},        {"antialias", 0, false},     {"backloadbmp", 1, false},
-    {"backloadjpg", 1, false},   {"backunload", 1, false},    {"pixtexloadbmp", 1, false},
-    {"pixtexloadjpg", 1, false}, {"pixtexunload", 1, false},  {"time", 0, true},
+    {"camptshow", 0, true},     {"camptclr", 0, true},      {"camptset", 0, true},
+    {"camptins", 0, true},      {"camptdel", 0, true},      {"camptspeed", 0, true},
+    {"camptreftime", 0, true},  {"cammove", 0, true},       {"console", 0, true},
+    {"backgr", 0, true},        {"antialias", 0, true},     {"backloadbmp", 1, true},
+    {"backloadjpg", 1, true},   {"backunload", 1, true},    {"pixtexloadbmp", 1, true},
+    {"pixtexloadjpg", 1, true}, {"pixtexunload", 1, true},  {"time", 0, true},
     {"scriptload", 1, true},     {"scriptreplace", 1, true},  {"scriptunload", 1, true},
     {"scriptstart", 1, true},    {"scriptstop", 1, true},     {"scriptwaitabs", 1, true},
     {"scriptwaitrel", 1, true},  {"pixel", 0, true},          {"line", 0, true},
@@ -233,8 +233,7 @@ TEST_F(CommandTest, EveryKeywordGivesItsResult) {
 TEST_F(CommandTest, UnbuiltKeywordsDoNotFallThrough) {
   // With arguments that a later keyword's command would accept, the line still
   // belongs to the first keyword it matches.
-  for (const char* line : {"camptshow", "CamptSet 0 px=1", "BackGr on", "MovieStat 0 on", "TickerText 0 Time",
-                           "trackingstopline W1/0/0 right 5 5", "cammovepos x=3"}) {
+  for (const char* line : {"MovieStat 0 on", "TickerText 0 Time", "trackingstopline W1/0/0 right 5 5"}) {
     SCOPED_TRACE(line);
     console_clear();
     camera_reset();
