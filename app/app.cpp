@@ -7,6 +7,7 @@
 
 #include "command/script.h"
 #include "console/log.h"
+#include "effects/stream.h"
 #include "render/waypoints.h"
 
 WindowConfig window_config = {640, 480, 16, 60, true};
@@ -77,6 +78,7 @@ void app_parse_options(int argc, char** argv) {
 
 // Runs at exit, through the C library's exit routine.
 void app_shutdown() {
+  stream_stop();
   waypoints_free();
   script_free();
   log_close();

@@ -1,5 +1,7 @@
 #include "app/clock.h"
 
+#include <cmath>
+
 #include "platform/platform.h"
 
 static ProgramClock program_clock = {0, 0.0};
@@ -23,8 +25,12 @@ void interval_timer_start(IntervalTimer* t, double requested, double minimum, do
   if (!(v >= minimum)) v = minimum;  // also catches NaN
   if (v > maximum) v = maximum;
   t->interval = v;
-  // Due at once: the first step runs on the next poll.
-  t->last_run = clock_now() - v;
+  // Due at once: the first step runs on the next poll. (now - v) + v can round
+  // to just above now, which would hold the first step back until the clock
+  // moves on; step last_run down to the next double below until it cannot.
+  const double now = clock_now();
+  t->last_run = now - v;
+  while (t->last_run + v > now) t->last_run = std::nextafter(t->last_run, -HUGE_VAL);
 }
 
 void interval_timer_stop(IntervalTimer* t) { t->interval = 0.0; }

@@ -8,6 +8,7 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/ticker.h"
 #include "platform/platform.h"
 #include "render/camera.h"
 #include "render/waypoints.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
 
   clock_set(0);
   room_fill_random(0, 255);
+  ticker_init_all();
   atexit(app_shutdown);
   window_catch_signals();
 

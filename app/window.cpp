@@ -16,6 +16,12 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/anim.h"
+#include "effects/life.h"
+#include "effects/stream.h"
+#include "effects/ticker.h"
+#include "effects/tracking.h"
+#include "effects/worms.h"
 #include "render/view.h"
 #include "render/view_gl.h"
 #include "render/view_mode.h"
@@ -118,7 +124,13 @@ void window_main_loop() { glutMainLoop(); }
 void app_idle() {
   if (signal_exit_requested) app_exit_requested = true;
   script_run();
+  anim_idle();
+  life_idle();
+  worms_idle();
+  stream_receive();
   room_publish();
+  ticker_update_all();
+  tracking_idle();
   waypoints_idle();
   if (console_visible) console_render();
   glutPostRedisplay();

@@ -1,5 +1,5 @@
 // The command handlers behind the keyword table of command.cpp, one group per
-// file (basic, script, view, draw commands), and the one formatted-print helper
+// file (basic, script, view, draw, effect commands), and the one formatted-print helper
 // they share. Each handler gets a cursor at its first argument word; the
 // interpreter's result for the keyword is fixed in the table, not here.
 #pragma once
@@ -59,3 +59,24 @@ void cmd_image_jpg(ArgCursor* args);
 void cmd_color_set(ArgCursor* args);
 void cmd_color_random(ArgCursor* args);
 void cmd_text_write(ArgCursor* args);
+
+// effect_commands.cpp
+void cmd_anim_start(ArgCursor* args);
+void cmd_anim_stop(ArgCursor* args);
+void cmd_life_step(ArgCursor* args);
+void cmd_life_start(ArgCursor* args);
+void cmd_life_stop(ArgCursor* args);
+void cmd_worm_start(ArgCursor* args);
+void cmd_worm_stop(ArgCursor* args);
+void cmd_tracking_start(ArgCursor* args);
+void cmd_tracking_stop(ArgCursor* args);
+void cmd_ticker_stat(ArgCursor* args);
+void cmd_ticker_text(ArgCursor* args);
+void cmd_ticker_pos(ArgCursor* args);
+void cmd_ticker_color(ArgCursor* args);
+void cmd_ticker_ref_time(ArgCursor* args);
+void cmd_ticker_speed(ArgCursor* args);
+
+// stream_commands.cpp
+void cmd_stream_recv_start(ArgCursor* args);
+void cmd_stream_recv_stop(ArgCursor* args);

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 uint64_t platform_ticks_ms() {
@@ -14,3 +15,15 @@ uint64_t platform_ticks_ms() {
 void platform_sockets_start() {}
 
 void platform_sockets_stop() {}
+
+int platform_random() {
+#if RAND_MAX == 32767
+  return rand();
+#else
+  // glibc's rand yields 31 bits; its upper 15 are the better ones.
+  static_assert(RAND_MAX >= 32767 && (RAND_MAX & (RAND_MAX + 1u)) == 0, "RAND_MAX is 2^k - 1");
+  int shift = 0;
+  while ((RAND_MAX >> shift) > 32767) ++shift;
+  return rand() >> shift;
+#endif
+}

@@ -1,6 +1,7 @@
-// The POSIX layer under the program: a monotonic millisecond tick counter and the
-// start-up and release of the sockets layer (nothing to do on POSIX).
-// Used by the program clock and by start-up and exit.
+// The POSIX layer under the program: a monotonic millisecond tick counter, the
+// one random-number generator, and the start-up and release of the sockets
+// layer (nothing to do on POSIX).
+// Used by the program clock, the random fills, the worms, start-up and exit.
 #pragma once
 #include <cstdint>
 
@@ -8,3 +9,10 @@
 uint64_t platform_ticks_ms();
 void platform_sockets_start();
 void platform_sockets_stop();
+
+// Largest value of platform_random.
+const int PLATFORM_RANDOM_MAX = 32767;
+// The next number from the C library's generator (seeded once at start-up with
+// srand), reduced to 0..32767 whatever RAND_MAX is: every random draw of the
+// program goes through here, so thresholds written for that range hold.
+int platform_random();

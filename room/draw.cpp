@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "room/step.h"
 
 static_assert(sizeof(RoomBuffer) == ROOM_LAMP_COUNT, "lamp stores carry no padding");
@@ -27,7 +28,7 @@ void room_fill_random(Shade lo, Shade hi) {
   // The buffer holds the surfaces W1..B in order, each row-major, so walking
   // it bytewise visits the lamps in surface, row, column order.
   Shade* lamp = reinterpret_cast<Shade*>(&room_content);
-  for (size_t i = 0; i < sizeof(RoomBuffer); i++) lamp[i] = (Shade)(lo + rand() % range);
+  for (size_t i = 0; i < sizeof(RoomBuffer); i++) lamp[i] = (Shade)(lo + platform_random() % range);
 }
 
 void room_draw_line(PixelRef start, Direction d, unsigned count, Shade v) {

@@ -104,3 +104,27 @@ void room_step(PixelRef p, Direction d, PixelRef* next, Direction* next_dir) {
   next->y = (uint16_t)(r.y_base + r.y_nx * nx + r.y_ny * ny);
   *next_dir = CLOCKWISE[(CYCLE_INDEX[d] + r.turn) & 7];
 }
+
+bool room_run(PixelRef p, Direction d, RoomRun* run) {
+  const int s = p.surface;
+  if (s < 1 || s > 6) return false;
+  const int cols = SURFACE_COLS[s];
+  const int rows = SURFACE_ROWS[s];
+  if (p.x >= cols || p.y >= rows) return false;
+  if (d > 9 || CYCLE_INDEX[d] < 0) {
+    // No direction: the run is the lamp itself.
+    run->length = 1;
+    run->dx = 0;
+    run->dy = 0;
+    return true;
+  }
+  const int dx = STEP_DX[d];
+  const int dy = s == SURFACE_D ? -STEP_DY[d] : STEP_DY[d];
+  const int far = cols + rows;  // more steps than any surface has
+  const int along_x = dx > 0 ? cols - 1 - p.x : dx < 0 ? p.x : far;
+  const int along_y = dy > 0 ? rows - 1 - p.y : dy < 0 ? p.y : far;
+  run->length = (along_x < along_y ? along_x : along_y) + 1;
+  run->dx = dx;
+  run->dy = dy;
+  return true;
+}

@@ -15,26 +15,50 @@ struct TextPen {
   DrawTarget target;
 };
 
-void text_put(DrawTarget target, PixelRef p, uint16_t colour) {
-  if (colour >= COLOR_TRANSPARENT) return;
-  if (target == DRAW_DISPLAY) {
-    room_set_display_pixel(p, static_cast<Shade>(colour));
-  } else {
-    room_set_pixel(p, static_cast<Shade>(colour));
+// Stores dots first..first+n-1 of a glyph column on n lamps from lamp on,
+// offset apart in the surface's array.
+void text_store_dots(Shade* lamp, int offset, const unsigned char* rows, int first, int n, unsigned mask,
+                     uint16_t fg, uint16_t bg) {
+  if (fg < COLOR_TRANSPARENT && bg < COLOR_TRANSPARENT) {
+    // Both opaque: every dot is stored, the shade picked without a jump.
+    const unsigned f = fg, b = bg;
+    for (int r = first; r < first + n; ++r, lamp += offset) {
+      const unsigned set = (rows[r] & mask) != 0;
+      *lamp = static_cast<Shade>(b ^ ((f ^ b) & (0u - set)));
+    }
+    return;
+  }
+  for (int r = first; r < first + n; ++r, lamp += offset) {
+    uint16_t colour = (rows[r] & mask) ? fg : bg;
+    if (colour < COLOR_TRANSPARENT) *lamp = static_cast<Shade>(colour);
   }
 }
 
 // Draws one column of glyph c at the pen and advances the pen one lamp.
 // mask selects the column bit (0x80 the leftmost); a mask of 0 draws all bg.
+// The column is stored run by run, one straight piece per surface it crosses;
+// where a step gives none the rest of the column falls nowhere.
 void text_column(TextPen* pen, unsigned char c, unsigned mask, uint16_t fg, uint16_t bg) {
   const unsigned char* rows = FONT_GLYPHS[c];
-  PixelRef p = pen->at;
-  Direction down = direction_rotate(pen->dir, +2);
   // With both colours transparent nothing is written; only the pen moves.
   if (fg < COLOR_TRANSPARENT || bg < COLOR_TRANSPARENT) {
-    for (int r = 0; r < FONT_HEIGHT; ++r) {
-      text_put(pen->target, p, (rows[r] & mask) ? fg : bg);
-      room_step(p, down, &p, &down);
+    RoomBuffer* buf = pen->target == DRAW_DISPLAY ? &room_display : &room_content;
+    PixelRef p = pen->at;
+    Direction down = direction_rotate(pen->dir, +2);
+    RoomRun run;
+    int r = 0;
+    while (r < FONT_HEIGHT && room_run(p, down, &run)) {
+      const int cols = surface_columns(p.surface);
+      const int n = run.length < FONT_HEIGHT - r ? run.length : FONT_HEIGHT - r;
+      Shade* lamp = room_buffer_surface(buf, p.surface) + p.y * cols + p.x;
+      text_store_dots(lamp, run.dy * cols + run.dx, rows, r, n, mask, fg, bg);
+      r += n;
+      if (r == FONT_HEIGHT) break;
+      // Over the edge from the run's last lamp.
+      PixelRef last = p;
+      last.x = static_cast<uint16_t>(p.x + (n - 1) * run.dx);
+      last.y = static_cast<uint16_t>(p.y + (n - 1) * run.dy);
+      room_step(last, down, &p, &down);
     }
   }
   room_step(pen->at, pen->dir, &pen->at, &pen->dir);

@@ -43,7 +43,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$jobs"
 rm -rf build-fuzz/corpus
 python3 tools/make_fuzz_seeds_commands.py build-fuzz/corpus
+python3 tools/make_fuzz_seeds_stream.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_images.sh build-fuzz/corpus
+bash tools/make_fuzz_seeds_resample.sh build-fuzz/corpus
 unset LSAN_OPTIONS
 export ASAN_OPTIONS="detect_leaks=1"
 for target in build-fuzz/*_fuzz; do

@@ -22,6 +22,8 @@ TIMES = [(10.0, "at the reference"), (11.3, "between 0 and 1"), (13.0, "on waypo
          (17.9, "three-quarter loop on"), (9.1, "before the reference"), (2.0, "a whole loop before"),
          (-3.4, "negative clock")]
 YIELD = "ScriptWaitAbs -86400"  # ends the script's pass whatever the clock
+# How long after Time the pass may reach the flight step (the clock counts in ms).
+MAX_DELAY_MS = int(60 * harness.SLOW)
 
 
 def setUpModule():
@@ -66,7 +68,7 @@ class FlightCase(unittest.TestCase):
             poses = self.poses_at(speed, reference, times)
             for (t, what), (pos, front) in zip(TIMES, poses):
                 with self.subTest(speed=speed, time=t, what=what):
-                    delay = flight_support.matching_delay(LOOP, reference, speed, t, pos, front)
+                    delay = flight_support.matching_delay(LOOP, reference, speed, t, pos, front, MAX_DELAY_MS)
                     want = flight_support.flight_pose(LOOP, t, reference, speed)
                     self.assertIsNotNone(delay, "reported %r %r, model at %r gives %r" % (pos, front, t, want))
 
@@ -79,7 +81,7 @@ class FlightCase(unittest.TestCase):
                 p0, f0 = flight_support.constrain(*LOOP[0])
                 if speed == 1.0:
                     # The clock may have moved on by a millisecond or two.
-                    self.assertIsNotNone(flight_support.matching_delay(LOOP, 10.0, speed, t, pos, front))
+                    self.assertIsNotNone(flight_support.matching_delay(LOOP, 10.0, speed, t, pos, front, MAX_DELAY_MS))
                     self.assertLess(max(abs(pos[i] - p0[i]) for i in range(3)), 0.05)
                 else:
                     for i in range(3):

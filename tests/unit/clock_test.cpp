@@ -116,6 +116,18 @@ TEST_F(IntervalTimerTest, StartStepsOnNextPollThenEveryInterval) {
   EXPECT_EQ(interval_timer_poll(&t, 0.01), 0);
 }
 
+TEST_F(IntervalTimerTest, StartIsDueAtOnceWhateverTheRounding) {
+  // (now - interval) + interval rounds above now for some clock values; the
+  // first poll must still step, even within the same millisecond.
+  for (int ms = 0; ms < 20000; ms += 7) {
+    for (double interval : {2.0, 0.02, 0.1, 0.5, 1.7, 10.0}) {
+      at(ms * 0.001 + 0.0001);
+      interval_timer_start(&t, interval, 0.02, 10.0);
+      ASSERT_LE(t.last_run + t.interval, clock_now()) << ms << " " << interval;
+    }
+  }
+}
+
 TEST_F(IntervalTimerTest, LatePassRunsOneStepAndRestartsFromIt) {
   interval_timer_start(&t, 0.5, 0.02, 2.0);
   ASSERT_EQ(interval_timer_poll(&t, 0.01), 1);

@@ -197,13 +197,13 @@ const KeywordCase KEYWORDS[] = {
     {"scriptwaitrel", 1, true},  {"pixel", 0, true},          {"line", 0, true},
     {"rect", 0, true},           {"imagebmp", 1, true},       {"imagejpg", 1, true},
     {"colorset", 0, true},       {"colorrandom", 0, true},    {"textwrite", 0, true},
-    {"animstart", 1, false},     {"animstop", 1, false},      {"lifestep", 1, false},
-    {"lifestart", 1, false},     {"lifestop", 1, false},      {"wormstart", 1, false},
-    {"wormstop", 1, false},      {"streamrecvstart", 1, false}, {"streamrecvstop", 1, false},
+    {"animstart", 1, true},  {"animstop", 1, true},  {"lifestep", 1, true},
+    {"lifestart", 1, true},  {"lifestop", 1, true},  {"wormstart", 1, true},
+    {"wormstop", 1, true},  {"streamrecvstart", 1, true},  {"streamrecvstop", 1, true},
     {"moviestat", 0, false},     {"moviefile", 0, false},     {"moviepos", 0, false},
-    {"tickerstat", 0, false},    {"tickertext", 0, false},    {"tickerpos", 0, false},
-    {"tickercolor", 0, false},   {"tickerreftime", 0, false}, {"tickerspeed", 0, false},
-    {"trackingstart", 1, false}, {"trackingstop", 1, false},
+    {"tickerstat", 0, true},    {"tickertext", 0, true},    {"tickerpos", 0, true},
+    {"tickercolor", 0, true},   {"tickerreftime", 0, true}, {"tickerspeed", 0, true},
+    {"trackingstart", 1, true}, {"trackingstop", 1, true},
 };
 
 TEST_F(CommandTest, TableHasOneEntryPerKeyword) {
@@ -233,7 +233,7 @@ TEST_F(CommandTest, EveryKeywordGivesItsResult) {
 TEST_F(CommandTest, UnbuiltKeywordsDoNotFallThrough) {
   // With arguments that a later keyword's command would accept, the line still
   // belongs to the first keyword it matches.
-  for (const char* line : {"MovieStat 0 on", "TickerText 0 Time", "trackingstopline W1/0/0 right 5 5"}) {
+  for (const char* line : {"MovieStat 0 on", "MovieFile 0 Time", "moviepos x=3"}) {
     SCOPED_TRACE(line);
     console_clear();
     camera_reset();

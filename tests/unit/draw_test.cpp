@@ -6,6 +6,8 @@
 
 #include "tests/unit/test_support.h"
 
+#include "platform/platform.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -47,7 +49,7 @@ TEST_F(DrawTest, FillRandomVisitsLampsInOrderWithTheLibraryGenerator) {
   srand(4711);
   room_fill_random(10, 60);
   srand(4711);
-  for_every_lamp([](PixelRef p) { ASSERT_EQ(room_get_pixel(p), 10 + rand() % 50); });
+  for_every_lamp([](PixelRef p) { ASSERT_EQ(room_get_pixel(p), 10 + platform_random() % 50); });
 }
 
 TEST_F(DrawTest, FillRandomSwapsBoundsAndNeverProducesHi) {

@@ -19,6 +19,10 @@ COMMANDS = [
     ("ScriptLoad {}", ["  script could not be loaded"]),
     ("ImageBmp W1/0/0 right {}", ['  image "{}" could not be loaded']),
     ("ImageJpg W1/0/0 right {}", ['  image "{}" could not be loaded']),
+    ("BackLoadBmp {}", ["  background not loaded"]),
+    ("BackLoadJpg {}", ["  background not loaded"]),
+    ("PixTexLoadBmp {}", ["  pixel texture not loaded"]),
+    ("PixTexLoadJpg {}", ["  pixel texture not loaded"]),
 ]
 LAST_COMMAND = ("ScriptReplace {}", ["  old script unloaded", "  new script could not be loaded"])
 
