@@ -83,15 +83,17 @@ def lines_scene(directory):
 SCENES = {"random": random_scene, "lines": lines_scene}
 
 
-def steps():
-    """(pose name, texture on) for every step of a run, in order."""
-    return [(pose[0], texture) for pose in POSES for texture in (False, True)]
+def steps(poses=None):
+    """(pose name, texture on) for every step of a run, in order: all POSES,
+    or those named in poses."""
+    return [(pose[0], texture) for pose in POSES if poses is None or pose[0] in poses
+            for texture in (False, True)]
 
 
-def step_scripts(directory):
-    """The step_N.ini files of steps(); returns their names."""
+def step_scripts(directory, poses=None):
+    """The step_N.ini files of steps(poses); returns their names."""
     names = []
-    for i, (pose, texture) in enumerate(steps()):
+    for i, (pose, texture) in enumerate(steps(poses)):
         _, pos, front = next(p for p in POSES if p[0] == pose)
         tex = "PixTexLoadBmp " + os.path.join(directory, "pixtex.bmp") if texture else "PixTexUnload"
         name = "step_%d.ini" % i
@@ -101,11 +103,12 @@ def step_scripts(directory):
     return names
 
 
-def run_scene(xserver, directory, scene, size, lamp_quads):
+def run_scene(xserver, directory, scene, size, lamp_quads, extra=(), poses=None):
     """Runs the program on the scene in a window of size, lamp by lamp when
-    lamp_quads; returns a list with, for every step, (screenshot, eye, front)
-    as the Pos and Front replies give them."""
-    script = ["Console off"] + SCENES[scene](directory) + ["; scene ready"]
+    lamp_quads, with the script lines extra after the scene, through
+    steps(poses); returns a list with, for every step, (screenshot, eye,
+    front) as the Pos and Front replies give them."""
+    script = ["Console off"] + SCENES[scene](directory) + list(extra) + ["; scene ready"]
     saved = os.environ.get("VELORA_LAMP_QUADS")
     os.environ["VELORA_LAMP_QUADS"] = "1" if lamp_quads else "0"
     try:
@@ -119,7 +122,7 @@ def run_scene(xserver, directory, scene, size, lamp_quads):
     try:
         prog.wait_window()
         prog.wait_log("[script] ; scene ready")
-        for i, name in enumerate(step_scripts(directory)):
+        for i, name in enumerate(step_scripts(directory, poses)):
             shown = prog.count_log("[escape] => console on")
             prog.keys("Escape")
             prog.wait_log("[escape] => console on", count=shown + 1)
