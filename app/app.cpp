@@ -7,6 +7,7 @@
 
 #include "command/script.h"
 #include "console/log.h"
+#include "effects/movie_slots.h"
 #include "effects/stream.h"
 #include "render/waypoints.h"
 
@@ -79,6 +80,7 @@ void app_parse_options(int argc, char** argv) {
 // Runs at exit, through the C library's exit routine.
 void app_shutdown() {
   stream_stop();
+  movie_slots_free();
   waypoints_free();
   script_free();
   log_close();

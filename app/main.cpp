@@ -8,6 +8,7 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "effects/movie_slots.h"
 #include "effects/ticker.h"
 #include "platform/platform.h"
 #include "render/camera.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
   clock_set(0);
   room_fill_random(0, 255);
+  movie_slots_init();
   ticker_init_all();
   atexit(app_shutdown);
   window_catch_signals();

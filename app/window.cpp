@@ -18,6 +18,7 @@
 #include "console/console_display.h"
 #include "effects/anim.h"
 #include "effects/life.h"
+#include "effects/movie_slots.h"
 #include "effects/stream.h"
 #include "effects/ticker.h"
 #include "effects/tracking.h"
@@ -129,6 +130,7 @@ void app_idle() {
   worms_idle();
   stream_receive();
   room_publish();
+  movie_slots_play();
   ticker_update_all();
   tracking_idle();
   waypoints_idle();

@@ -80,3 +80,8 @@ void cmd_ticker_speed(ArgCursor* args);
 // stream_commands.cpp
 void cmd_stream_recv_start(ArgCursor* args);
 void cmd_stream_recv_stop(ArgCursor* args);
+
+// movie_commands.cpp
+void cmd_movie_stat(ArgCursor* args);
+void cmd_movie_file(ArgCursor* args);
+void cmd_movie_pos(ArgCursor* args);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effects/stream.h"
+#include "movie/movie.h"
 #include "platform/platform.h"
 #include "platform/udp.h"
 #include "stream_tool/frames.h"
@@ -30,12 +31,14 @@ const char USAGE[] =
     "  --flood         send as fast as the socket takes them\n"
     "  --bad KIND      spoil the header: magic, height, width, channels or maxval\n"
     "  --size BYTES    datagram length (41228 is a frame; shorter ones are cut)\n"
+    "  --movie FILE    send a movie (.flm, .fmm, .fml, .bfm) at its frame durations, looping\n"
     "options of proxy:\n"
     "  --timeout S     forget a subscriber after S seconds without request (30)\n";
 
 struct Options {
   const char* target;  // send: HOST:PORT; proxy: PORT
   const char* bind;    // null: any address, any port (send) / the given port (proxy)
+  const char* movie;   // send: a movie file instead of the test pattern
   double rate;
   long count;  // -1: no end
   bool flood;
@@ -76,6 +79,8 @@ int parse_options(int argc, char** argv, Options* o) {
       o->frame.still = true;
     } else if (std::strcmp(a, "--bind") == 0 && i + 1 < argc) {
       o->bind = argv[++i];
+    } else if (std::strcmp(a, "--movie") == 0 && i + 1 < argc) {
+      o->movie = argv[++i];
     } else if (std::strcmp(a, "--count") == 0) {
       if (!number_arg(argc, argv, &i, 0, 1e12, &v)) return fail_usage("--count needs a number");
       o->count = static_cast<long>(v);
@@ -145,17 +150,42 @@ void sleep_until(uint64_t due_ms) {
   }
 }
 
+// The movie in the frame format: centred and scaled to 112 x 368, one channel of
+// maximum 255, by the movie library's own conversion. Null with a message when
+// the file cannot be used.
+Movie* load_stream_movie(const char* name) {
+  Movie* movie = movie_load(name);
+  if (movie == nullptr || movie_get_frame_count(movie) == 0) {
+    std::fprintf(stderr, "velora-stream: movie %s could not be loaded\n", name);
+    movie_free(movie);
+    return nullptr;
+  }
+  movie_resize(movie, STREAM_FRAME_ROWS, STREAM_FRAME_COLUMNS, 1, 255);
+  return movie;
+}
+
 int run_send(const Options& o) {
   UdpAddress to;
   if (!parse_host_port(o.target, &to)) return fail_usage("send needs HOST:PORT");
+  Movie* movie = nullptr;
+  if (o.movie != nullptr && (movie = load_stream_movie(o.movie)) == nullptr) return 1;
   int fd = open_socket(o.bind, 0);
-  if (fd == UDP_INVALID) return 1;
+  if (fd == UDP_INVALID) {
+    movie_free(movie);
+    return 1;
+  }
   std::vector<uint8_t> datagram;
   uint64_t period = static_cast<uint64_t>(1000.0 / o.rate + 0.5);
   uint64_t due = platform_ticks_ms();
   long sent = 0;
   for (long n = 0; (o.count < 0 || n < o.count) && !stop_requested; ++n) {
-    frames_build(&o.frame, n, &datagram);
+    if (movie != nullptr) {
+      const MovieFrame* frame = movie_get_frame(movie, static_cast<int>(n % movie_get_frame_count(movie)));
+      frames_from_pixels(frame->values, &datagram);
+      period = static_cast<uint64_t>(frame_get_duration(frame));
+    } else {
+      frames_build(&o.frame, n, &datagram);
+    }
     if (udp_send(fd, datagram.data(), datagram.size(), &to) < 0) {
       if (!o.flood) std::fprintf(stderr, "velora-stream: send failed: %s\n", udp_last_error());
     } else {
@@ -166,6 +196,7 @@ int run_send(const Options& o) {
     if (o.count < 0 || n + 1 < o.count) sleep_until(due);
   }
   udp_close(fd);
+  movie_free(movie);
   std::printf("sent %ld frames\n", sent);
   return 0;
 }
@@ -256,7 +287,7 @@ int run_proxy(const Options& o) {
 
 int main(int argc, char** argv) {
   if (argc < 3) return fail_usage("a command word and its target are needed");
-  Options o = {argv[2], nullptr, 25.0, -1, false, 30.0, {-1, false, FAULT_NONE, -1}};
+  Options o = {argv[2], nullptr, nullptr, 25.0, -1, false, 30.0, {-1, false, FAULT_NONE, -1}};
   int bad = parse_options(argc, argv, &o);
   if (bad != 0) return bad;
   struct sigaction sa;

@@ -45,6 +45,7 @@ rm -rf build-fuzz/corpus
 python3 tools/make_fuzz_seeds_commands.py build-fuzz/corpus
 python3 tools/make_fuzz_seeds_stream.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_images.sh build-fuzz/corpus
+python3 tools/make_fuzz_seeds_movies.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_resample.sh build-fuzz/corpus
 unset LSAN_OPTIONS
 export ASAN_OPTIONS="detect_leaks=1"

@@ -23,6 +23,7 @@ COMMANDS = [
     ("BackLoadJpg {}", ["  background not loaded"]),
     ("PixTexLoadBmp {}", ["  pixel texture not loaded"]),
     ("PixTexLoadJpg {}", ["  pixel texture not loaded"]),
+    ("MovieFile 0 {}", ["  movie 0 could not be loaded"]),
 ]
 LAST_COMMAND = ("ScriptReplace {}", ["  old script unloaded", "  new script could not be loaded"])
 

@@ -165,9 +165,10 @@ class DemoScriptTest(ProgramCase):
         quick = [line for line in lines if not line.lower().startswith("scriptwait")]
         self.assertEqual(quick[-1], "ScriptLoad VeloraPreview.ini")
         # Run it once: replace the reload by a marker.
-        # The demo's pictures lie beside it in data/; the run is elsewhere.
+        # The demo's pictures and movies lie beside it in data/; the run is elsewhere.
         pictures = harness.os.path.join(harness.ROOT, "data", "pictures") + "/"
-        quick = [line.replace(" pictures/", " " + pictures) for line in quick]
+        movies = harness.os.path.join(harness.ROOT, "data", "movies") + "/"
+        quick = [line.replace(" pictures/", " " + pictures).replace(" movies/", " " + movies) for line in quick]
         script = "\n".join(quick[:-1] + ["; demo done"]) + "\n"
         prog = self.start(args=["window=640x480"], script=script)
         prog.wait_log("[script] ; demo done")

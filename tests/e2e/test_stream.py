@@ -5,14 +5,20 @@ requests at their times, strangers ignored under a proxy, the failed-start
 message, the cancel on SIGTERM and SIGINT, and a flood that leaves the program
 responsive. Only 127.0.0.1 and 127.0.0.2 are used."""
 
+import os
 import signal
 import socket
+import sys
+import tempfile
 import time
 import unittest
 
 import drawing_support as ds
 import harness
 import stream_support as ss
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import movie_formats  # noqa: E402
 
 XSERVER = None
 SLOW = harness.SLOW
@@ -117,6 +123,37 @@ class FramesTest(StreamCase):
             prog.signal(signal.SIGCONT)
         self.finish(prog)
         self.assert_room(ss.read_back(prog.log_lines()), lambda s, x, y: 90)
+
+    def test_a_movie_file_is_sent_scaled_into_the_frame(self):
+        # A 4-bit .bfm of two frames, 368 x 112: the sender scales its values
+        # to 0..255 (15 -> 255) and sends the frames in order at their durations.
+        frames = [(300, [[(c + f) % 16 for c in range(368)] for f in range(112)]),
+                  (300, [[15 - (c + f) % 16 for c in range(368)] for f in range(112)])]
+        path = os.path.join(tempfile.mkdtemp(prefix="velora-stream-movie-"), "show.bfm")
+        with open(path, "wb") as f:
+            f.write(movie_formats.binary(368, 112, frames, max_value=15))
+        self.addCleanup(os.rmdir, os.path.dirname(path))
+        self.addCleanup(os.unlink, path)
+        port = ss.free_port()
+        target = "127.0.0.1:%d" % port
+        prog = self.start(["StreamRecvStart " + target, wait(2)] + ss.pixel_lines(CORNERS) + ["; first", wait(2)]
+                          + ss.pixel_lines(CORNERS) + ["; second", "Exit"])
+        prog.wait_log(READY)
+        ss.send(target, "--movie", path, "--count", 1)
+        prog.wait_log("[script] ; first")
+        first = ss.read_back(prog.log_lines())
+        self.assert_room(first, lambda s, x, y: sum(ss.frame_source(s, x, y)) % 16 * 17, CORNERS)
+        ss.send(target, "--movie", path, "--count", 2)
+        self.finish(prog)
+        lines = prog.log_lines()
+        second = ss.read_back(lines[lines.index("[script] ; first"):])
+        self.assert_room(second, lambda s, x, y: (15 - sum(ss.frame_source(s, x, y)) % 16) * 17, CORNERS)
+
+    def test_a_missing_movie_file_is_an_error(self):
+        t = ss.Tool("send", "127.0.0.1:9", "--movie", "/nonexistent/show.fmm")
+        self.assertEqual(t.wait(), 1)
+        self.assertIn("movie /nonexistent/show.fmm could not be loaded", t.stderr_now())
+        t.stop()
 
 
 class ProxyTest(StreamCase):

@@ -200,7 +200,7 @@ const KeywordCase KEYWORDS[] = {
     {"animstart", 1, true},  {"animstop", 1, true},  {"lifestep", 1, true},
     {"lifestart", 1, true},  {"lifestop", 1, true},  {"wormstart", 1, true},
     {"wormstop", 1, true},  {"streamrecvstart", 1, true},  {"streamrecvstop", 1, true},
-    {"moviestat", 0, false},     {"moviefile", 0, false},     {"moviepos", 0, false},
+    {"moviestat", 0, true},      {"moviefile", 0, true},      {"moviepos", 0, true},
     {"tickerstat", 0, true},    {"tickertext", 0, true},    {"tickerpos", 0, true},
     {"tickercolor", 0, true},   {"tickerreftime", 0, true}, {"tickerspeed", 0, true},
     {"trackingstart", 1, true}, {"trackingstop", 1, true},
@@ -230,17 +230,26 @@ TEST_F(CommandTest, EveryKeywordGivesItsResult) {
   }
 }
 
-TEST_F(CommandTest, UnbuiltKeywordsDoNotFallThrough) {
-  // With arguments that a later keyword's command would accept, the line still
-  // belongs to the first keyword it matches.
-  for (const char* line : {"MovieStat 0 on", "MovieFile 0 Time", "moviepos x=3"}) {
+TEST_F(CommandTest, NoHelpKeywordAnswersAsUnknown) {
+  // Every keyword the help names ("  Keyword ..." or "  Exit, Quit: ...") has its
+  // command; the indented explanation lines name none, and "help" is not listed.
+  ASSERT_EQ(1, run("help"));
+  std::vector<std::string> keywords = {"help"};
+  for (const std::string& row : printed()) {
+    if (row.compare(0, 4, "    ") == 0) continue;
+    std::string head = row.substr(2, row.find_first_of(" :", 2) - 2);
+    if (head == "Exit,") head = "Exit";
+    keywords.push_back(head);
+    if (head == "Exit") keywords.push_back("Quit");
+  }
+  ASSERT_EQ(static_cast<size_t>(COMMAND_KEYWORD_COUNT), keywords.size());
+  for (const std::string& line : keywords) {
     SCOPED_TRACE(line);
     console_clear();
-    camera_reset();
-    EXPECT_EQ(1, run(line));
-    ASSERT_EQ(1u, printed().size());
-    EXPECT_EQ(UNKNOWN, printed()[0]);
-    EXPECT_DOUBLE_EQ(7.28, camera_position.x);
+    run(line);
+    for (const std::string& row : printed()) EXPECT_NE(UNKNOWN, row);
+    app_exit_requested = false;
+    script_set_state(SCRIPT_RUNNING);
   }
 }
 

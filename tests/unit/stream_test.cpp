@@ -69,7 +69,7 @@ TEST(StreamAddress, TextsWithTheirDefaultPorts) {
 std::vector<uint8_t> frame_datagram(size_t size = STREAM_DATAGRAM_MIN) {
   std::vector<uint8_t> d(size, 0);
   const uint8_t header[12] = {0x23, 0x54, 0x26, 0x66, 0, 112, 1, 112, 0, 1, 0, 255};
-  std::memcpy(d.data(), header, size < 12 ? size : 12);
+  if (size > 0) std::memcpy(d.data(), header, size < 12 ? size : 12);
   return d;
 }
 

@@ -1,0 +1,6 @@
+// Feeds arbitrary bytes to the .flm (one bit per pixel) movie reader and its reference.
+#include "tests/fuzz/movie_reader_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz_movie_reader(movie_load_lights, reference_load_lights, ".flm", data, size);
+}

@@ -1,0 +1,6 @@
+// Feeds arbitrary bytes to the .fml (XML) movie reader and its reference.
+#include "tests/fuzz/movie_reader_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz_movie_reader(movie_load_xml, reference_load_xml, ".fml", data, size);
+}
