@@ -3,16 +3,19 @@
 #include "app/app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <strings.h>
 
 #include "command/script.h"
 #include "console/log.h"
 #include "effects/movie_slots.h"
 #include "effects/stream.h"
+#include "platform/platform.h"
 #include "render/waypoints.h"
 
 WindowConfig window_config = {640, 480, 16, 60, true};
 bool app_exit_requested = false;
+RenderConfig render_config = {nullptr, 25, 0.0, false};
 
 static const int SCRIPT_COMMAND_LIMIT = 255;
 
@@ -22,6 +25,7 @@ void app_config_defaults() {
   window_config.depth = 16;
   window_config.rate = 60;
   window_config.fullscreen = true;
+  render_config = {nullptr, 25, 0.0, false};
 }
 
 // Clamps in long so that numbers beyond the range of int still land on a bound.
@@ -60,11 +64,36 @@ static void option_fullscreen(const char* value) {
   window_config.fullscreen = true;
 }
 
+static void option_fps(const char* value) { render_config.fps = clamp_long(atol(value), 1, 240); }
+
+static void option_seconds(const char* value) {
+  double s = atof(value);
+  if (!(s >= 0.0)) s = 0.0;  // also catches NaN
+  if (s > 86400.0) s = 86400.0;
+  render_config.seconds = s;
+  render_config.seconds_given = true;
+}
+
+// A fixed seed makes every random fill and effect repeat exactly.
+static void option_seed(const char* value) { platform_random_seed((unsigned)strtoul(value, nullptr, 10)); }
+
+static const char RENDER[] = "render=";
+
+bool app_render_requested(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    if (argv[i] && option_matches(argv[i], RENDER, sizeof RENDER - 1)) return true;
+  }
+  return false;
+}
+
 void app_parse_options(int argc, char** argv) {
   static const char SCRIPT[] = "script=";
   static const char LOG[] = "log=";
   static const char WINDOW[] = "window=";
   static const char FULLSCREEN[] = "fullscreen=";
+  static const char FPS[] = "fps=";
+  static const char SECONDS[] = "seconds=";
+  static const char SEED[] = "seed=";
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
@@ -74,6 +103,10 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, LOG, sizeof LOG - 1)) log_open(arg + sizeof LOG - 1);
     if (option_matches(arg, WINDOW, sizeof WINDOW - 1)) option_window(arg + sizeof WINDOW - 1);
     if (option_matches(arg, FULLSCREEN, sizeof FULLSCREEN - 1)) option_fullscreen(arg + sizeof FULLSCREEN - 1);
+    if (option_matches(arg, RENDER, sizeof RENDER - 1)) render_config.path = arg + sizeof RENDER - 1;
+    if (option_matches(arg, FPS, sizeof FPS - 1)) option_fps(arg + sizeof FPS - 1);
+    if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
+    if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
   }
 }
 

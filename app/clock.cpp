@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 
-static ProgramClock program_clock = {0, 0.0};
+static ProgramClock program_clock = {0, 0.0, 0, 0, 0};
 
 double clock_value_at(uint64_t tick) {
   // The elapsed part stays 64 bits wide: a 32-bit signed difference would turn
@@ -13,11 +13,30 @@ double clock_value_at(uint64_t tick) {
   return (double)elapsed_ms * 0.001 + program_clock.offset;
 }
 
-double clock_now() { return clock_value_at(platform_ticks_ms()); }
+double clock_now() {
+  if (program_clock.frames_per_second > 0) {
+    // Counted from the re-basing, not summed step by step, so no rounding
+    // error piles up: frame n reads exactly offset + n / fps.
+    const int64_t frames = program_clock.frame - program_clock.base_frame;
+    return (double)frames / program_clock.frames_per_second + program_clock.offset;
+  }
+  return clock_value_at(platform_ticks_ms());
+}
 
 void clock_set(double value) {
   program_clock.base_tick = platform_ticks_ms();
+  program_clock.base_frame = program_clock.frame;
   program_clock.offset = value;
+}
+
+void clock_use_fixed_step(int frames_per_second) {
+  const double now = clock_now();
+  program_clock.frames_per_second = frames_per_second > 0 ? frames_per_second : 0;
+  clock_set(now);
+}
+
+void clock_step_frame() {
+  if (program_clock.frames_per_second > 0) program_clock.frame++;
 }
 
 void interval_timer_start(IntervalTimer* t, double requested, double minimum, double maximum) {

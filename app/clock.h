@@ -7,6 +7,11 @@
 struct ProgramClock {
   uint64_t base_tick;  // tick counter (ms) at the last re-basing
   double offset;       // clock value at the last re-basing
+  // Fixed-step mode (headless rendering): frames_per_second > 0, and the
+  // clock follows the frame counter instead of the tick counter.
+  int frames_per_second;
+  int64_t frame;       // frames stepped so far
+  int64_t base_frame;  // frame counter at the last re-basing
 };
 
 struct IntervalTimer {
@@ -18,6 +23,14 @@ double clock_now();
 void clock_set(double value);
 // The clock value for a given tick counter reading (what clock_now computes).
 double clock_value_at(uint64_t tick);
+
+// Switches the clock to fixed steps: from now on it reads offset plus the
+// frames stepped since the last re-basing divided by frames_per_second, so
+// frame n of a render always sees the same time whatever the machine.
+// 0 switches back to the tick counter.
+void clock_use_fixed_step(int frames_per_second);
+// Fixed-step mode only: the clock moves on by exactly one frame.
+void clock_step_frame();
 
 void interval_timer_start(IntervalTimer* t, double requested, double minimum, double maximum);
 void interval_timer_stop(IntervalTimer* t);

@@ -1,6 +1,6 @@
-// The GLUT side of the program: opening the game mode or window, the callbacks,
-// the fixed OpenGL state, the OpenGL lines of the banner, the signal hook and the
-// main loop. Also defines app_idle (app/app.h), the idle callback.
+// The GLUT side of the program: opening the game mode or window, the callbacks
+// and the main loop. Also defines app_idle (app/app.h), the idle callback, and hands
+// "render=" runs over to the headless renderer.
 // Called by main() in its start-up order; the callbacks are called by GLUT.
 #pragma once
 
@@ -10,14 +10,14 @@
 // entered, an ordinary window of the same size opens instead and one line on
 // standard error says so. Registers the display, idle and key callbacks.
 void window_open(int* argc, char** argv);
-// Fixed OpenGL state (depth test, viewport, line and point size, unpack
-// alignment), the real texture uploader, the surfaces' grey textures, and the
-// lamp drawing test hook (render/view_mode.h).
+// Fixed OpenGL state (gl_state_set) for the current window.
 void window_set_gl_state();
-// "OpenGL information" and the vendor, renderer and version lines.
-void window_print_gl_info();
-// SIGINT and SIGTERM request the same orderly exit as "Exit": the next idle
-// pass ends the process through exit(), so the log is closed properly.
-void window_catch_signals();
 // GLUT's main loop; returns only if GLUT ever gives control back.
 void window_main_loop();
+
+// The headless renderer's executable, in the same folder as this program.
+#define WINDOW_RENDERER_NAME "VeloraPreview-render"
+// For "render=": replaces this process by the headless renderer with the same
+// arguments. Returns (with status 1, after one line on standard error) only
+// when that fails.
+int window_hand_over_to_renderer(int argc, char** argv);

@@ -262,7 +262,7 @@ static void BM_BareSurfaces(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ViewDisplay)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProgramPass)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramPass)->Args({640, 480})->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareQuads)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSurfaces)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 

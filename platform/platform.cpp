@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 uint64_t platform_ticks_ms() {
   struct timespec ts;
@@ -16,6 +19,17 @@ void platform_sockets_start() {}
 
 void platform_sockets_stop() {}
 
+// Software GL drivers allocate and free a block of about half a megabyte on
+// every frame. Above glibc's initial mmap threshold each one is a fresh mmap
+// whose zeroed pages cost a quarter of a 640 x 480 frame; keeping such blocks
+// in the heap (and not trimming it) lets them be reused.
+void platform_tune_allocator() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 int platform_random() {
 #if RAND_MAX == 32767
   return rand();
@@ -27,3 +41,5 @@ int platform_random() {
   return rand() >> shift;
 #endif
 }
+
+void platform_random_seed(unsigned seed) { srand(seed); }

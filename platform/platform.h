@@ -1,6 +1,6 @@
 // The POSIX layer under the program: a monotonic millisecond tick counter, the
-// one random-number generator, and the start-up and release of the sockets
-// layer (nothing to do on POSIX).
+// one random-number generator, the start-up and release of the sockets layer
+// (nothing to do on POSIX), and the allocator setting for software GL drivers.
 // Used by the program clock, the random fills, the worms, start-up and exit.
 #pragma once
 #include <cstdint>
@@ -9,6 +9,8 @@
 uint64_t platform_ticks_ms();
 void platform_sockets_start();
 void platform_sockets_stop();
+// Keeps the GL driver's large per-frame blocks in the heap (glibc only).
+void platform_tune_allocator();
 
 // Largest value of platform_random.
 const int PLATFORM_RANDOM_MAX = 32767;
@@ -16,3 +18,6 @@ const int PLATFORM_RANDOM_MAX = 32767;
 // srand), reduced to 0..32767 whatever RAND_MAX is: every random draw of the
 // program goes through here, so thresholds written for that range hold.
 int platform_random();
+// Seeds that generator: once at start-up from the calendar time, and again by
+// "seed=" so that a run repeats exactly.
+void platform_random_seed(unsigned seed);

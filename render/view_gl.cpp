@@ -4,7 +4,7 @@
 // once per lamp on a second texture unit, or as one textured quad per lamp.
 #include "render/view_gl.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include "app/app.h"
@@ -34,6 +34,10 @@ static const SurfacePlacement SURFACE_PLACEMENT[SURFACE_COUNT] = {
     {SURFACE_D, {0.0, ROOM_SIZE_Y - P, ROOM_SIZE_Z}, {P, 0, 0}, {0, P, 0}, {0, -P, 0}},
     {SURFACE_B, {0.0, ROOM_SIZE_Y, 0.0}, {P, 0, 0}, {0, -P, 0}, {0, -P, 0}},
 };
+
+static ViewSwap view_swap = nullptr;
+
+void view_set_swap(ViewSwap swap) { view_swap = swap; }
 
 static const float SHADE_SCALE = 1.0f / 255.0f;
 
@@ -232,5 +236,5 @@ void view_display() {
     view_draw_room_surfaces();
   }
 
-  glutSwapBuffers();
+  if (view_swap) view_swap();
 }

@@ -1,11 +1,16 @@
 // The OpenGL view: one frame of the room seen from inside, with the background
-// tiles and the console square. GLUT's display callback; GL context required.
+// tiles and the console square. The window's display callback and the headless
+// renderer's frame; GL context required.
 // view_draw_room and view_draw_lamp are the lamp-by-lamp drawing (render/view_mode.h).
 #pragma once
 #include "render/camera.h"
 #include "room/room.h"
 
 void view_display();
+// What ends a frame: the window swaps its buffers (glutSwapBuffers); the
+// headless renderer draws into one off-screen buffer and sets none.
+typedef void (*ViewSwap)();
+void view_set_swap(ViewSwap swap);
 // Gives the six surfaces' grey textures their size and filtering; once the GL
 // context exists, before the first frame.
 void view_room_textures_init();

@@ -1,7 +1,9 @@
-// velora-stream: sends frame datagrams to a VeloraPreview stream receiver, or
-// acts as the proxy that a receiver subscribes at.
+// velora-stream: sends frame datagrams to a VeloraPreview stream receiver,
+// acts as the proxy that a receiver subscribes at, or bridges E1.31 / Art-Net
+// universes into frames (bridge/bridge_main.cpp).
 //   velora-stream send HOST:PORT [options]
 //   velora-stream proxy PORT [options]
+//   velora-stream bridge [options]
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bridge/bridge_main.h"
 #include "effects/stream.h"
 #include "movie/movie.h"
 #include "platform/platform.h"
@@ -21,6 +24,7 @@ namespace {
 const char USAGE[] =
     "usage: velora-stream send HOST:PORT [options]\n"
     "       velora-stream proxy PORT [options]\n"
+    "       velora-stream bridge [--to HOST:PORT] [options]   (see velora-stream bridge --help)\n"
     "options of both:\n"
     "  --rate R        frames per second (default 25; 0.1 to 1000)\n"
     "  --shade V       every pixel V (0..255) instead of the moving test pattern\n"
@@ -286,6 +290,8 @@ int run_proxy(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The bridge reads its own options (argv[0] of the mode is "bridge").
+  if (argc >= 2 && std::strcmp(argv[1], "bridge") == 0) return bridge_main(argc - 1, argv + 1);
   if (argc < 3) return fail_usage("a command word and its target are needed");
   Options o = {argv[2], nullptr, nullptr, 25.0, -1, false, 30.0, {-1, false, FAULT_NONE, -1}};
   int bad = parse_options(argc, argv, &o);
@@ -298,5 +304,5 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (std::strcmp(argv[1], "send") == 0) return run_send(o);
   if (std::strcmp(argv[1], "proxy") == 0) return run_proxy(o);
-  return fail_usage("the command word is send or proxy");
+  return fail_usage("the command word is send, proxy or bridge");
 }

@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils netpbm imagemagick mesa-utils xfonts-base
   python3
+  nodejs
+  libosmesa6-dev libpng-dev ffmpeg
 )
 
 missing=()
@@ -20,7 +22,7 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && command -v npm >/dev/null 2>&1; then
   exit 0
 fi
 
@@ -32,3 +34,8 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q "${missing[@]}"
+
+# Debian's nodejs comes without npm; some builds of nodejs bring it along.
+if ! command -v npm >/dev/null 2>&1; then
+  $sudo apt-get install -y -q npm
+fi

@@ -10,6 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
 bash tools/install_deps.sh
+bash tools/install_test_peers.sh
 
 step() { printf '\n==== %s\n' "$*"; }
 
@@ -47,6 +48,7 @@ python3 tools/make_fuzz_seeds_stream.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_images.sh build-fuzz/corpus
 python3 tools/make_fuzz_seeds_movies.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_resample.sh build-fuzz/corpus
+python3 tools/make_fuzz_seeds_bridge.py build-fuzz/corpus
 unset LSAN_OPTIONS
 export ASAN_OPTIONS="detect_leaks=1"
 for target in build-fuzz/*_fuzz; do

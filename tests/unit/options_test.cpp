@@ -11,15 +11,27 @@
 #include "app/app.h"
 #include "command/script.h"
 #include "console/log.h"
+#include "platform/platform.h"
 
 namespace {
 
-void parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "VeloraPreview");
+// argv for args (which must outlive it), ending in a null pointer.
+std::vector<char*> argv_of(std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  app_parse_options(static_cast<int>(args.size()), argv.data());
+  return argv;
+}
+
+// The arguments stay alive until the next parse: render= points into them,
+// as it does into the real argv.
+void parse(std::vector<std::string> args) {
+  static std::vector<std::string> kept;
+  static std::vector<char*> argv;
+  kept = std::move(args);
+  kept.insert(kept.begin(), "VeloraPreview");
+  argv = argv_of(kept);
+  app_parse_options(static_cast<int>(kept.size()), argv.data());
 }
 
 std::string read_file(const std::string& path) {
@@ -158,6 +170,59 @@ TEST_F(OptionsTest, ShutdownFreesTheScriptAndClosesTheLog) {
   EXPECT_NE(text.find("before exit"), std::string::npos);
   EXPECT_EQ(text.find("after exit"), std::string::npos);
   EXPECT_EQ(pending(), "");
+}
+
+TEST_F(OptionsTest, RenderOptionsClampAndLastOneWins) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;  // "" for none
+    int fps;
+    double seconds;
+    bool seconds_given;
+  } cases[] = {
+      {{}, "", 25, 0.0, false},
+      {{"render=out/"}, "out/", 25, 0.0, false},
+      {{"RENDER=show.mp4", "fps=30", "seconds=12.5"}, "show.mp4", 30, 12.5, true},
+      {{"fps=0"}, "", 1, 0.0, false},
+      {{"fps=999"}, "", 240, 0.0, false},
+      {{"fps=junk"}, "", 1, 0.0, false},  // malformed reads as 0, then clamps
+      {{"fps=50", "fps=10"}, "", 10, 0.0, false},
+      {{"seconds=-4"}, "", 25, 0.0, true},
+      {{"seconds=100000"}, "", 25, 86400.0, true},
+      {{"seconds=nan"}, "", 25, 0.0, true},
+      {{"render=a/", "render=b.webm"}, "b.webm", 25, 0.0, false},
+      {{"renders=x/"}, "", 25, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    app_config_defaults();
+    parse(c.args);
+    std::string label = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(render_config.path ? std::string(render_config.path) : "", c.path) << label;
+    EXPECT_EQ(render_config.fps, c.fps) << label;
+    EXPECT_DOUBLE_EQ(render_config.seconds, c.seconds) << label;
+    EXPECT_EQ(render_config.seconds_given, c.seconds_given) << label;
+  }
+}
+
+TEST_F(OptionsTest, RenderRequestedOnlyByRenderOption) {
+  std::vector<std::string> with = {"VeloraPreview", "window=800x600", "Render=x/"};
+  std::vector<std::string> without = {"VeloraPreview", "window=800x600", "fps=10", "xrender=x/"};
+  for (auto* args : {&with, &without}) {
+    std::vector<char*> argv = argv_of(*args);
+    EXPECT_EQ(app_render_requested((int)args->size(), argv.data()), args == &with);
+  }
+}
+
+TEST_F(OptionsTest, SeedRepeatsTheRandomSequence) {
+  auto draws = [](const char* seed) {
+    parse({seed});
+    std::vector<int> v;
+    for (int i = 0; i < 8; ++i) v.push_back(platform_random());
+    return v;
+  };
+  const std::vector<int> first = draws("seed=42");
+  EXPECT_EQ(draws("SEED=42"), first);
+  EXPECT_NE(draws("seed=43"), first);
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// Frame costs of headless rendering on Mesa's off-screen context (no X server
+// needed), to set against view_bench's windowed figures:
+//   OffscreenPass  one frame as the renderer makes it: the idle pass, the
+//                  fixed-step clock, view_display, glFinish and the RGB copy;
+//   OffscreenPng   the same plus encoding the frame as PNG (in memory, so the
+//                  figure does not depend on the disk).
+// The console is shown, every lamp is drawn; the counter "fps" is frames per
+// second of real time.
+#include <benchmark/benchmark.h>
+
+#include <GL/osmesa.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/app.h"
+#include "app/clock.h"
+#include "app/idle.h"
+#include "app/startup.h"
+#include "image/png_write.h"
+#include "console/console.h"
+#include "platform/platform.h"
+#include "render/gl_state.h"
+#include "render/view_gl.h"
+
+static OSMesaContext bench_context = nullptr;
+static std::vector<unsigned char> bench_rgba;
+static std::vector<unsigned char> bench_rgb;
+
+// Makes the off-screen buffer this size current; the first call also starts
+// the program's modules as the renderer does.
+static void bench_use_size(int width, int height) {
+  window_config.width = width;
+  window_config.height = height;
+  bench_rgba.assign((size_t)width * height * 4, 0);
+  bench_rgb.assign((size_t)width * height * 3, 0);
+  const bool first = bench_context == nullptr;
+  if (first) {
+    platform_tune_allocator();
+    bench_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (!bench_context) {
+      fprintf(stderr, "offscreen_bench: no OSMesa context\n");
+      exit(1);
+    }
+  }
+  OSMesaMakeCurrent(bench_context, bench_rgba.data(), GL_UNSIGNED_BYTE, width, height);
+  OSMesaPixelStore(OSMESA_Y_UP, 0);
+  gl_state_set();
+  if (first) {
+    clock_use_fixed_step(25);
+    app_startup_finish(gl_state_vendor(), gl_state_renderer(), gl_state_version());
+    console_visible = true;
+  }
+}
+
+static void bench_frame() {
+  app_idle_pass();
+  view_display();
+  glFinish();
+  const size_t pixels = bench_rgb.size() / 3;
+  for (size_t i = 0; i < pixels; ++i) {
+    bench_rgb[i * 3 + 0] = bench_rgba[i * 4 + 0];
+    bench_rgb[i * 3 + 1] = bench_rgba[i * 4 + 1];
+    bench_rgb[i * 3 + 2] = bench_rgba[i * 4 + 2];
+  }
+  clock_step_frame();
+}
+
+static void BM_OffscreenPass(benchmark::State& state) {
+  bench_use_size((int)state.range(0), (int)state.range(1));
+  for (auto _ : state) bench_frame();
+  state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+static void BM_OffscreenPng(benchmark::State& state) {
+  bench_use_size((int)state.range(0), (int)state.range(1));
+  std::vector<unsigned char> png;
+  for (auto _ : state) {
+    bench_frame();
+    png_encode_rgb(bench_rgb.data(), (int)state.range(0), (int)state.range(1), &png);
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["png_bytes"] = (double)png.size();
+}
+
+BENCHMARK(BM_OffscreenPass)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenPng)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
