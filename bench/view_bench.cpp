@@ -4,12 +4,16 @@
 //   ProgramPass   one pass of the running program's main loop: app_idle
 //                 (script runner, room_publish, console image, redisplay
 //                 request) and the redisplay that GLUT then runs;
-//   BareQuads     the floor: the same 28416 textured grey quads from a
-//                 precomputed table, with the same view and buffer swap, and
-//                 nothing else.
+//   BareQuads     the floor of the lamp-by-lamp drawing: the same 28416
+//                 textured grey quads from a precomputed table, with the same
+//                 view and buffer swap, and nothing else;
+//   BareSurfaces  the floor of the fast drawing: six quads whose lamps are
+//                 nearest-filtered grey textures stored once, same view and
+//                 swap, no pixel texture, no per-frame upload.
 // Every iteration ends with glFinish, so the figures include the rasteriser.
-// With --loop=program or --loop=bare it measures a free-running main loop
-// instead (see run_loop).
+// With --loop=program, --loop=bare or --loop=surfaces it measures a
+// free-running main loop instead (see run_loop); tools/frame_time.py runs the
+// surfaces loop beside the real program.
 #include <benchmark/benchmark.h>
 
 #include <GL/freeglut.h>
@@ -41,23 +45,27 @@ struct BareQuad {
 
 static std::vector<BareQuad> bare_quads;
 
+// Where the view puts the lamp squares of each surface: lamp (0, 0)'s corner,
+// the column and row steps, and the step from one row's start to the next.
+struct BarePlacement {
+  SurfaceId s;
+  Vec3 origin, c, r, advance;
+};
+
+static const double BARE_P = LAMP_PITCH;
+static const BarePlacement BARE_TABLE[SURFACE_COUNT] = {
+    {SURFACE_W1, {0, ROOM_SIZE_Y, ROOM_SIZE_Z}, {BARE_P, 0, 0}, {0, 0, -BARE_P}, {0, 0, -BARE_P}},
+    {SURFACE_W2, {ROOM_SIZE_X, ROOM_SIZE_Y, ROOM_SIZE_Z}, {0, -BARE_P, 0}, {0, 0, -BARE_P}, {0, 0, -BARE_P}},
+    {SURFACE_W3, {ROOM_SIZE_X, 0, ROOM_SIZE_Z}, {-BARE_P, 0, 0}, {0, 0, -BARE_P}, {0, 0, -BARE_P}},
+    {SURFACE_W4, {0, 0, ROOM_SIZE_Z}, {0, BARE_P, 0}, {0, 0, -BARE_P}, {0, 0, -BARE_P}},
+    {SURFACE_D, {0, ROOM_SIZE_Y - BARE_P, ROOM_SIZE_Z}, {BARE_P, 0, 0}, {0, BARE_P, 0}, {0, -BARE_P, 0}},
+    {SURFACE_B, {0, ROOM_SIZE_Y, 0}, {BARE_P, 0, 0}, {0, -BARE_P, 0}, {0, -BARE_P, 0}},
+};
+
 // The lamp squares of all six surfaces, where the view puts them.
 static void bare_quads_build() {
-  struct Placement {
-    SurfaceId s;
-    Vec3 origin, c, r, advance;
-  };
-  const double p = LAMP_PITCH;
-  const Placement table[SURFACE_COUNT] = {
-      {SURFACE_W1, {0, ROOM_SIZE_Y, ROOM_SIZE_Z}, {p, 0, 0}, {0, 0, -p}, {0, 0, -p}},
-      {SURFACE_W2, {ROOM_SIZE_X, ROOM_SIZE_Y, ROOM_SIZE_Z}, {0, -p, 0}, {0, 0, -p}, {0, 0, -p}},
-      {SURFACE_W3, {ROOM_SIZE_X, 0, ROOM_SIZE_Z}, {-p, 0, 0}, {0, 0, -p}, {0, 0, -p}},
-      {SURFACE_W4, {0, 0, ROOM_SIZE_Z}, {0, p, 0}, {0, 0, -p}, {0, 0, -p}},
-      {SURFACE_D, {0, ROOM_SIZE_Y - p, ROOM_SIZE_Z}, {p, 0, 0}, {0, p, 0}, {0, -p, 0}},
-      {SURFACE_B, {0, ROOM_SIZE_Y, 0}, {p, 0, 0}, {0, -p, 0}, {0, -p, 0}},
-  };
   bare_quads.clear();
-  for (const Placement& t : table) {
+  for (const BarePlacement& t : BARE_TABLE) {
     const Shade* shades = room_buffer_surface(&room_content, t.s);
     for (int r = 0; r < surface_rows(t.s); ++r) {
       for (int c = 0; c < surface_columns(t.s); ++c) {
@@ -76,8 +84,8 @@ static void bare_quads_build() {
   }
 }
 
-static void bare_display() {
-  static const double tex[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+// Cleared buffers and the view's projection and camera at the start pose.
+static void bare_begin_frame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const double k = (double)window_config.height / (double)window_config.width;
   glMatrixMode(GL_PROJECTION);
@@ -86,6 +94,11 @@ static void bare_display() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(7.28, 5.6, 2.24, 7.28, 6.6, 2.24, 0, 0, 1);
+}
+
+static void bare_display() {
+  static const double tex[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  bare_begin_frame();
   glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
   glEnable(GL_TEXTURE_2D);
   for (const BareQuad& q : bare_quads) {
@@ -100,7 +113,64 @@ static void bare_display() {
   glutSwapBuffers();
 }
 
-enum BenchKind { BENCH_VIEW = 0, BENCH_BARE = 1 };
+// The six-quad floor: one grey texture per surface (texture names of their
+// own, so they never meet the view's), one texel per lamp, stored once.
+static const unsigned BARE_SURFACE_TEXTURE_FIRST = 101;
+static const int BARE_TEXTURE_WIDTH = 128;
+
+static int bare_texture_height(SurfaceId s) { return surface_rows(s) > 32 ? 128 : 32; }
+
+static void bare_surfaces_init() {
+  static std::vector<unsigned char> image;
+  for (const BarePlacement& t : BARE_TABLE) {
+    const int columns = surface_columns(t.s);
+    const int rows = surface_rows(t.s);
+    image.assign((size_t)BARE_TEXTURE_WIDTH * bare_texture_height(t.s), 0);
+    const Shade* shades = room_buffer_surface(&room_content, t.s);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) image[(size_t)r * BARE_TEXTURE_WIDTH + c] = shades[r * columns + c];
+    }
+    glBindTexture(GL_TEXTURE_2D, BARE_SURFACE_TEXTURE_FIRST + (unsigned)(t.s - SURFACE_W1));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, BARE_TEXTURE_WIDTH, bare_texture_height(t.s), 0,
+                 GL_LUMINANCE, GL_UNSIGNED_BYTE, image.data());
+  }
+}
+
+static void bare_surfaces_display() {
+  bare_begin_frame();
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  for (const BarePlacement& t : BARE_TABLE) {
+    const double columns = surface_columns(t.s);
+    const double rows = surface_rows(t.s);
+    const double s1 = columns / BARE_TEXTURE_WIDTH;
+    const double t1 = rows / bare_texture_height(t.s);
+    // Row 0's outer edge: the lamps' corner, or corner + R where R points back.
+    const Vec3 a = vec3_dot(t.r, t.advance) < 0 ? vec3_add(t.origin, t.r) : t.origin;
+    const Vec3 b = vec3_add(a, vec3_combine(columns, t.c, 0, t.advance));
+    const Vec3 c = vec3_add(a, vec3_combine(columns, t.c, rows, t.advance));
+    const Vec3 d = vec3_add(a, vec3_combine(0, t.c, rows, t.advance));
+    glBindTexture(GL_TEXTURE_2D, BARE_SURFACE_TEXTURE_FIRST + (unsigned)(t.s - SURFACE_W1));
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0);
+    glVertex3d(a.x, a.y, a.z);
+    glTexCoord2d(s1, 0);
+    glVertex3d(b.x, b.y, b.z);
+    glTexCoord2d(s1, t1);
+    glVertex3d(c.x, c.y, c.z);
+    glTexCoord2d(0, t1);
+    glVertex3d(d.x, d.y, d.z);
+    glEnd();
+  }
+  glutSwapBuffers();
+}
+
+enum BenchKind { BENCH_VIEW = 0, BENCH_BARE = 1, BENCH_SURFACES = 2 };
+
+static void (*const BENCH_DISPLAY[])() = {view_display, bare_display, bare_surfaces_display};
+static const char* const BENCH_TITLE[] = {"VeloraPreview bench", "bare quads bench", "bare surfaces bench"};
 
 struct BenchWindow {
   int id;
@@ -136,11 +206,12 @@ static void bench_use_window(int width, int height, BenchKind kind) {
   }
   glutInitWindowPosition(0, 0);
   glutInitWindowSize(width, height);
-  const int id = glutCreateWindow(kind == BENCH_VIEW ? "VeloraPreview bench" : "bare quads bench");
-  glutDisplayFunc(kind == BENCH_VIEW ? view_display : bare_display);
+  const int id = glutCreateWindow(BENCH_TITLE[kind]);
+  glutDisplayFunc(BENCH_DISPLAY[kind]);
   glutIdleFunc(bench_idle_noop);
   bench_windows[bench_window_count++] = {id, width, height, kind};
   window_set_gl_state();
+  bare_surfaces_init();
   bench_raise_window();  // and let it map
 }
 
@@ -181,14 +252,25 @@ static void BM_BareQuads(benchmark::State& state) {
   bench_frame_counters(state);
 }
 
+static void BM_BareSurfaces(benchmark::State& state) {
+  bench_use_window((int)state.range(0), (int)state.range(1), BENCH_SURFACES);
+  for (auto _ : state) {
+    bare_surfaces_display();
+    glFinish();
+  }
+  bench_frame_counters(state);
+}
+
 BENCHMARK(BM_ViewDisplay)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgramPass)->Args({640, 480})->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareQuads)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSurfaces)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// --loop=program|bare [seconds] [width height]: instead of the benchmarks,
-// runs a main loop the way glutMainLoop does (events, then the idle function)
-// for that long and prints the frame rate. "program" is the real idle pass and
-// view; "bare" only requests a redisplay and draws the bare quads.
+// --loop=program|bare|surfaces [seconds] [width height]: instead of the
+// benchmarks, runs a main loop the way glutMainLoop does (events, then the idle
+// function) for that long and prints the frame rate. "program" is the real idle
+// pass and view; "bare" and "surfaces" only request a redisplay and draw the
+// bare quads or the six bare surfaces.
 static long loop_frames = 0;
 static void loop_view_display() {
   view_display();
@@ -196,6 +278,10 @@ static void loop_view_display() {
 }
 static void loop_bare_display() {
   bare_display();
+  ++loop_frames;
+}
+static void loop_surfaces_display() {
+  bare_surfaces_display();
   ++loop_frames;
 }
 static void loop_bare_idle() { glutPostRedisplay(); }
@@ -206,13 +292,19 @@ static double loop_seconds_now() {
 
 static int run_loop(const char* kind, double seconds, int width, int height) {
   const bool program = strcmp(kind, "program") == 0;
+  const bool surfaces = strcmp(kind, "surfaces") == 0;
+  if (!program && !surfaces && strcmp(kind, "bare") != 0) {
+    fprintf(stderr, "view_bench: unknown loop %s (program, bare or surfaces)\n", kind);
+    return 1;
+  }
   window_config.width = width;
   window_config.height = height;
   glutInitWindowPosition(0, 0);
   glutInitWindowSize(width, height);
-  glutCreateWindow(program ? "VeloraPreview loop" : "bare quads loop");
+  glutCreateWindow(program ? "VeloraPreview loop" : surfaces ? "bare surfaces loop" : "bare quads loop");
   window_set_gl_state();
-  glutDisplayFunc(program ? loop_view_display : loop_bare_display);
+  bare_surfaces_init();
+  glutDisplayFunc(program ? loop_view_display : surfaces ? loop_surfaces_display : loop_bare_display);
   void (*idle)() = program ? app_idle : loop_bare_idle;
   console_visible = true;
   for (int i = 0; i < 50; ++i) {  // warm up: map the window, build the shaders

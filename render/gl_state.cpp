@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "render/view.h"
 #include "render/view_gl.h"
+#include "render/view_mode.h"
 
 void gl_state_set() {
   glDepthFunc(GL_LEQUAL);
@@ -16,6 +17,8 @@ void gl_state_set() {
   glLineWidth(1.5f);
   glPointSize(2.0f);
   texture_set_uploader(texture_upload_gl);
+  view_room_textures_init();
+  view_mode_read_environment();
 }
 
 static const char* gl_state_string(GLenum name) {

@@ -4,7 +4,9 @@
 #pragma once
 
 // Depth test with GL_LEQUAL, normals, unpack alignment 4, the viewport of
-// window_config, line width and point size; installs the real texture uploader.
+// window_config, line width and point size; installs the real texture uploader,
+// sets up the surfaces' grey textures and reads the lamp drawing test hook
+// (render/view_mode.h).
 void gl_state_set();
 // GL_VENDOR, GL_RENDERER, GL_VERSION of the current context (never null).
 const char* gl_state_vendor();

@@ -10,6 +10,8 @@ const double ROOM_SIZE_Z = 4.48;
 
 const unsigned BACKGROUND_TEXTURE_FIRST = 1;
 const unsigned PIXEL_TEXTURE = 14;
+// 15 to 20: the grey images of the surfaces W1, W2, W3, W4, D and B.
+const unsigned ROOM_TEXTURE_FIRST = 15;
 
 extern bool background_enabled;
 extern bool antialias_enabled;

@@ -1,5 +1,7 @@
-// One frame of the view: background tiles, the console square and every lamp of
-// room_display as a textured grey quad seen from the camera.
+// One frame of the view: background tiles, the console square and the lamps of
+// room_display seen from the camera, drawn either as one quad per surface with
+// the lamps in a grey texture (one texel each) and the pixel texture repeated
+// once per lamp on a second texture unit, or as one textured quad per lamp.
 #include "render/view_gl.h"
 
 #include <GL/gl.h>
@@ -9,6 +11,7 @@
 #include "console/console.h"
 #include "console/console_display.h"
 #include "render/view.h"
+#include "render/view_mode.h"
 
 // Where a surface's lamps lie: the corner P of lamp (0, 0), the column step C
 // and row step R that span each lamp, and the step from one row's start corner
@@ -69,6 +72,79 @@ void view_draw_room() {
       row_start = vec3_add(row_start, s.row_advance);
     }
   }
+}
+
+// The grey images of the surfaces: power-of-two textures (as OpenGL 1.x wants)
+// whose upper left columns x rows texels are the lamps, row 0 first.
+static const int ROOM_TEXTURE_WIDTH = 128;
+
+static int room_texture_height(SurfaceId s) { return surface_rows(s) > 32 ? 128 : 32; }
+
+static unsigned room_texture_name(SurfaceId s) { return ROOM_TEXTURE_FIRST + (unsigned)(s - SURFACE_W1); }
+
+void view_room_textures_init() {
+  static const unsigned char black[ROOM_TEXTURE_WIDTH * 128] = {};
+  for (const SurfacePlacement& s : SURFACE_PLACEMENT) {
+    glBindTexture(GL_TEXTURE_2D, room_texture_name(s.surface));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, ROOM_TEXTURE_WIDTH, room_texture_height(s.surface), 0,
+                 GL_LUMINANCE, GL_UNSIGNED_BYTE, black);
+  }
+  glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
+}
+
+// One corner of a surface quad at lamp coordinates (column u, row v): unit 0
+// picks the lamp's texel, unit 1 repeats the pixel texture once per lamp with
+// the orientation of the lamp quads (s along C; t along R, which on the ceiling
+// runs against the rows, hence the sign).
+static void view_surface_vertex(const SurfacePlacement& s, Vec3 start, double u, double v, double t_sign,
+                                int height) {
+  const Vec3 p = vec3_add(start, vec3_combine(u, s.column_step, v, s.row_advance));
+  glMultiTexCoord2d(GL_TEXTURE0, u / ROOM_TEXTURE_WIDTH, v / height);
+  glMultiTexCoord2d(GL_TEXTURE1, u, t_sign * v);
+  glVertex3d(p.x, p.y, p.z);
+}
+
+static void view_draw_surface_quad(const SurfacePlacement& s) {
+  const double columns = surface_columns(s.surface);
+  const double rows = surface_rows(s.surface);
+  const int height = room_texture_height(s.surface);
+  // The outer edge of row 0: the lamps' corner P, or P + R where R points back.
+  const bool reversed = vec3_dot(s.row_step, s.row_advance) < 0;
+  const Vec3 start = reversed ? vec3_add(s.origin, s.row_step) : s.origin;
+  const double t_sign = reversed ? -1.0 : 1.0;
+  glBindTexture(GL_TEXTURE_2D, room_texture_name(s.surface));
+  glBegin(GL_QUADS);
+  view_surface_vertex(s, start, 0, 0, t_sign, height);
+  view_surface_vertex(s, start, columns, 0, t_sign, height);
+  view_surface_vertex(s, start, columns, rows, t_sign, height);
+  view_surface_vertex(s, start, 0, rows, t_sign, height);
+  glEnd();
+}
+
+// The fast way: 28 KB of lamps uploaded, six quads drawn. The pixel texture on
+// unit 1 modulates the grey as the lamp colour does in view_draw_lamp; without
+// an image it is incomplete and the lamps show their plain grey.
+static void view_draw_room_surfaces() {
+  for (const SurfacePlacement& s : SURFACE_PLACEMENT) {
+    glBindTexture(GL_TEXTURE_2D, room_texture_name(s.surface));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, surface_columns(s.surface), surface_rows(s.surface),
+                    GL_LUMINANCE, GL_UNSIGNED_BYTE, room_buffer_surface(&room_display, s.surface));
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
+  glEnable(GL_TEXTURE_2D);
+  glActiveTexture(GL_TEXTURE0);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  for (const SurfacePlacement& s : SURFACE_PLACEMENT) view_draw_surface_quad(s);
+  // Unit 1 off again so the next frame's background and console are not modulated.
+  glActiveTexture(GL_TEXTURE1);
+  glDisable(GL_TEXTURE_2D);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
 }
 
 // Twelve tiles, 3 rows by 4 columns, on the far plane (depth 1 still passes
@@ -154,7 +230,11 @@ void view_display() {
   glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
   glEnable(GL_TEXTURE_2D);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  view_draw_room();
+  if (view_draws_lamp_quads()) {
+    view_draw_room();
+  } else {
+    view_draw_room_surfaces();
+  }
 
   if (view_swap) view_swap();
 }
