@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target VeloraPreview
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target VeloraPreview velora-stream
 if [ -z "${DISPLAY:-}" ]; then
   echo "no X display (DISPLAY is not set): start this from a desktop session" >&2
   exit 1
