@@ -139,11 +139,14 @@ def parse_ppm(raw):
 class Program:
     """One run of the program in its own temporary working directory."""
 
-    def __init__(self, xserver, args=(), script=None, log=True, files=None):
+    def __init__(self, xserver, args=(), script=None, log=True, files=None, asan_options=""):
+        """asan_options: more AddressSanitizer options for this run (sanitizer builds only)."""
         self.x = xserver
         self.dir = tempfile.mkdtemp(prefix="velora-e2e-")
         self.env = dict(os.environ, DISPLAY=xserver.display)
         prog_env = dict(self.env, **(_sanitizer_env() if SANITIZED else {}))
+        if SANITIZED and asan_options:
+            prog_env["ASAN_OPTIONS"] += ":" + asan_options
         self.log_path = os.path.join(self.dir, "session.log")
         argv = [BIN]
         if script is not None:

@@ -39,8 +39,9 @@ def wait(seconds):
 
 
 class StreamCase(unittest.TestCase):
-    def start(self, lines):
-        prog = harness.Program(XSERVER, args=["window=640x480"], script="\n".join(lines) + "\n")
+    def start(self, lines, asan_options=""):
+        prog = harness.Program(XSERVER, args=["window=640x480"], script="\n".join(lines) + "\n",
+                               asan_options=asan_options)
         self.addCleanup(prog.close)
         return prog
 
@@ -250,7 +251,10 @@ class FloodTest(StreamCase):
         lines = ["StreamRecvStart " + target]
         for m in marks:
             lines += [wait(1), m, "Pixel W2/3/3"]
-        prog = self.start(lines + ["Exit"])
+        # AddressSanitizer holds freed blocks back in a quarantine of 256 MiB, so
+        # resident memory would grow with every frame's short-lived GL buffers;
+        # without it the allocator reuses them as the release build does.
+        prog = self.start(lines + ["Exit"], asan_options="quarantine_size_mb=0")
         prog.wait_log(READY)
         for args in (("--shade", 33), ("--shade", 200, "--size", 12), ("--shade", 34, "--size", 50000)):
             self.tool("send", target, "--flood", *args)
