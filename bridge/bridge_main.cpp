@@ -268,6 +268,8 @@ int bridge_main(int argc, char** argv) {
   BridgeConfig config = {o->first, o->rate};
   bridge_core_reset(&config);
 
+  // A signal that ended an earlier run in this process does not end this one.
+  stop_requested = 0;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_signal;
