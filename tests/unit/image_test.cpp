@@ -2,6 +2,7 @@
 // made by ImageMagick and libjpeg-turbo's tools (tools/make_image_fixtures.sh),
 // checked against what convert and djpeg decode from the same files.
 #include "image/image.h"
+#include "picture_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-typedef std::vector<unsigned char> Bytes;
 
 struct Picture {
   int ok;
@@ -42,17 +41,6 @@ void write_file(const std::string& name, const Bytes& data) {
   ASSERT_NE(f, nullptr) << name;
   if (!data.empty()) fwrite(data.data(), 1, data.size(), f);
   fclose(f);
-}
-
-Bytes run_output(const std::string& command) {
-  Bytes out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  unsigned char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
-  pclose(p);
-  return out;
 }
 
 void put16(Bytes& b, size_t at, uint32_t v) {
@@ -146,12 +134,12 @@ class ImageFiles : public ::testing::Test {
 
   // What ImageMagick decodes from a file, as top-first rows of red, green, blue.
   static Bytes convert_rgb(const std::string& name) {
-    return run_output("convert " + path(name) + " -depth 8 rgb:-");
+    return picture_command_output("convert " + path(name) + " -depth 8 rgb:-");
   }
 
   // What djpeg decodes from a JPEG with RGB output, without the PPM header.
   static Bytes djpeg_rgb(const std::string& name, int* width, int* height) {
-    Bytes ppm = run_output("djpeg -rgb -pnm " + path(name) + " 2>/dev/null");
+    Bytes ppm = picture_command_output("djpeg -rgb -pnm " + path(name) + " 2>/dev/null");
     int maxval = 0, used = 0;
     if (sscanf((const char*)ppm.data(), "P6 %d %d %d%n", width, height, &maxval, &used) != 3) return Bytes();
     return Bytes(ppm.begin() + used + 1, ppm.end());
@@ -471,7 +459,7 @@ TEST_F(ImageFiles, JpegLibraryErrorsReturnFailureAndTheProcessGoesOn) {
 }
 
 TEST_F(ImageFiles, JpegAbsurdSizeFails) {
-  Bytes jpeg = run_output("cat " + path("rgb5x3.jpg"));
+  Bytes jpeg = picture_command_output("cat " + path("rgb5x3.jpg"));
   size_t sof = 0;
   for (size_t i = 0; i + 9 < jpeg.size(); i++) {
     if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
