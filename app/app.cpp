@@ -13,8 +13,6 @@
 #include "platform/platform.h"
 #include "render/waypoints.h"
 
-WindowConfig window_config = {640, 480, 16, 60, true};
-bool app_exit_requested = false;
 RenderConfig render_config = {nullptr, 25, 0.0, false};
 
 static const int SCRIPT_COMMAND_LIMIT = 255;

@@ -1,17 +1,8 @@
 // The application frame: window configuration from the command line, the exit
 // request, the idle pass that drives everything periodic, and the exit handler.
 #pragma once
+#include "platform/window_config.h"
 
-struct WindowConfig {
-  int width;       // 640..6400
-  int height;      // 400..4000
-  int depth;       // 1..256 (full-screen only)
-  int rate;        // 10..1000 (full-screen only)
-  bool fullscreen;
-};
-
-extern WindowConfig window_config;
-extern bool app_exit_requested;
 
 // Headless rendering: "render=" names the target, "fps=" the fixed step and
 // "seconds=" the length in program time. Read by the headless renderer.

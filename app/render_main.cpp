@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "app/idle.h"
 #include "app/render_output.h"
 #include "app/startup.h"

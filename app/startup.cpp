@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "app/app.h"
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"

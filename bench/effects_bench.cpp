@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "effects/movie_slots.h"
 #include "movie/movie.h"
 

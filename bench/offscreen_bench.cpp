@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "app/idle.h"
 #include "app/startup.h"
 #include "image/png_write.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "image/resample.h"
 #include "render/texture.h"
 #include "render/waypoints.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 
 static char lower_char(char ch) {
   unsigned char u = static_cast<unsigned char>(ch);

@@ -1,6 +1,6 @@
 // The interpreter's own commands: help, Exit/Quit, Console and Time.
-#include "app/app.h"
-#include "app/clock.h"
+#include "platform/window_config.h"
+#include "platform/clock.h"
 #include "command/command_handlers.h"
 #include "console/console.h"
 

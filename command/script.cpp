@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "command/command.h"
 #include "console/console.h"
 #include "platform/file.h"

@@ -2,7 +2,7 @@
 // and starting, stopping and timing the runner.
 #include <cmath>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "command/command_handlers.h"
 #include "command/script.h"
 #include "console/console.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 
 namespace {
 

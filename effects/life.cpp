@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/step.h"
 
 namespace {

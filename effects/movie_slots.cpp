@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/step.h"
 
 static MovieSlot slots[MOVIE_SLOT_COUNT];

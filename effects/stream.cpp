@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/room.h"
 
 const uint8_t STREAM_MAGIC[4] = {0x23, 0x54, 0x26, 0x66};

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // lamp when the step falls off a surface corner, and paints the lamp it reached.
 #include "effects/worms.h"
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "room/step.h"
 

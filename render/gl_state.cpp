@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "app/app.h"
+#include "platform/window_config.h"
 #include "render/view.h"
 #include "render/view_gl.h"
 #include "render/view_mode.h"

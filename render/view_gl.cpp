@@ -7,7 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/app.h"
+#include "platform/window_config.h"
 #include "console/console.h"
 #include "console/console_display.h"
 #include "render/view.h"

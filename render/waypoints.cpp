@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/room.h"
 
 WaypointPath waypoint_path = {nullptr, 0, 0.0, 0.0, false};

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/draw.h"
 
 namespace {

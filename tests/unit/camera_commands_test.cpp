@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "render/waypoints.h"
 #include "tests/unit/test_support.h"
 

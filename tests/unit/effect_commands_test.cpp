@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "effects/anim.h"
 #include "effects/life.h"
 #include "effects/ticker.h"

@@ -5,7 +5,7 @@
 #include <vector>
 #include <thread>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "app/render_output.h"
 
 namespace {

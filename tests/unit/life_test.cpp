@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "room/draw.h"
 #include "room/step.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/draw.h"
 #include "room/step.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "command/command.h"
 #include "command/script.h"
 #include "console/console.h"

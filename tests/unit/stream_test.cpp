@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/draw.h"
 #include "tests/unit/test_support.h"
 

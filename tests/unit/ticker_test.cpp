@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "room/draw.h"
 #include "room/font.h"
 #include "room/text.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/clock.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "room/draw.h"
 #include "room/step.h"
