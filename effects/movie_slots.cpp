@@ -41,6 +41,7 @@ void movie_slot_set_enabled(unsigned slot, int flag) {
   s->enabled = flag;
   s->frame_index = 0;
   s->time_in_frame = 0;
+  s->carry_ms = 0.0;
   s->last_update = clock_now();
 }
 
@@ -63,6 +64,7 @@ int movie_slot_load(unsigned slot, const char* name) {
   s->walk_value = (uint32_t*)malloc(capacity * sizeof(uint32_t));
   s->frame_index = 0;
   s->time_in_frame = 0;
+  s->carry_ms = 0.0;
   s->last_update = clock_now();
   return 0;
 }
@@ -157,13 +159,31 @@ static void draw_frame(MovieSlot* s, const MovieFrame* frame) {
   }
 }
 
+// Whole milliseconds since the last step. The clock's own milliseconds, read
+// back through a double, land a hair below a whole number as often as not, and
+// a fixed step of 1/30 s is no whole number at all: what truncation leaves is
+// carried into the next step, so the movie keeps time at any pass rate.
+static long long elapsed_ms(MovieSlot* s, double now) {
+  const double ROUNDING = 1e-4;  // far below any real step, far above the doubles' error
+  double elapsed = (now - s->last_update) * 1000.0;
+  s->last_update = now;
+  if (!(elapsed > 0)) return 0;  // the clock was set back (or did not move)
+  if (elapsed >= 2e9) {
+    s->carry_ms = 0.0;
+    return 2000000000LL;
+  }
+  double total = elapsed + s->carry_ms;
+  long long ms = (long long)(total + ROUNDING);
+  s->carry_ms = total - (double)ms;
+  if (s->carry_ms < 0.0) s->carry_ms = 0.0;
+  return ms;
+}
+
 void movie_slot_play(unsigned slot, double now) {
   if (slot >= (unsigned)MOVIE_SLOT_COUNT) return;
   MovieSlot* s = &slots[slot];
   if (s->enabled == 0 || s->frame_count <= 0) return;
-  double elapsed = (now - s->last_update) * 1000.0;
-  long long ms = elapsed > 0 ? (elapsed < 2e9 ? (long long)elapsed : 2000000000LL) : 0;
-  s->last_update = now;
+  long long ms = elapsed_ms(s, now);
   long long t = (long long)s->time_in_frame + ms;
   // Whole rounds of the movie end where they began: only the rest counts.
   if (s->total_duration > 0 && t >= s->total_duration) t %= s->total_duration;

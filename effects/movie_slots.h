@@ -19,6 +19,7 @@ struct MovieSlot {
   int frame_index;
   int time_in_frame;   // milliseconds the current frame has been shown
   double last_update;  // clock value at the latest play step or restart
+  double carry_ms;     // the part of a millisecond not yet counted (0 <= carry < 1)
   PixelRef position;   // the movie's top-left pixel
   Direction direction; // the direction of the movie's rows
   long long total_duration;  // all frames once, milliseconds

@@ -167,7 +167,7 @@ TEST_F(MovieSlotsTest, SlotNumbersOfSixteenOrMoreAreIgnored) {
 
 // Three frames of 100 ms: where the slot stands after play steps at the given
 // offsets (seconds after the restart), each step continuing from the one before.
-// Every step lies half a millisecond off a whole one, so truncation is exact.
+// Every step lies half a millisecond off a whole one; the halves add up.
 TEST_F(MovieSlotsTest, FramesFollowTheClock) {
   struct Step {
     double at;
@@ -180,10 +180,10 @@ TEST_F(MovieSlotsTest, FramesFollowTheClock) {
   const Case cases[] = {
       {"one step into frame 2", {{0.2505, 2, 50}}},
       {"looping", {{0.3505, 0, 50}}},
-      {"small steps keep the remainder and drop the fractions",
-       {{0.0405, 0, 40}, {0.0910, 0, 90}, {0.1215, 1, 20}, {0.3000, 2, 98}}},
-      {"a long pause skips whole rounds", {{999.9405, 0, 40}, {1000.0510, 1, 50}}},
-      {"the clock set back counts as no time", {{0.1505, 1, 50}, {0.0, 1, 50}, {0.0605, 2, 10}}},
+      {"small steps keep the remainder and carry the fractions",
+       {{0.0405, 0, 40}, {0.0910, 0, 91}, {0.1215, 1, 21}, {0.2995, 2, 99}, {0.3000, 0, 0}}},
+      {"a long pause skips whole rounds", {{999.9405, 0, 40}, {1000.0510, 1, 51}}},
+      {"the clock set back counts as no time", {{0.1505, 1, 50}, {0.0, 1, 50}, {0.0605, 2, 11}}},
   };
   ASSERT_EQ(0, load(0, ".fmm", numbered_movie(2, 1, {100, 100, 100}, {10, 20, 30})));
   movie_slot_set_position(0, px(1, 0, 0), DIR_RIGHT);
@@ -196,6 +196,45 @@ TEST_F(MovieSlotsTest, FramesFollowTheClock) {
       EXPECT_EQ(st.time_in_frame, movie_slot_state(0)->time_in_frame) << "at " << st.at;
       EXPECT_EQ(10 * (st.frame + 1), room_get_display_pixel(px(1, 0, 0)));
       EXPECT_EQ(10 * (st.frame + 1) + 1, room_get_display_pixel(px(1, 1, 0)));
+    }
+  }
+}
+
+// A movie of ten 1 s frames shows frame n from n seconds on, whatever the pass
+// rate: passes read the clock as the millisecond clock gives it (whole ticks
+// through a double, after an offset from "Time") or as the fixed step of a
+// headless render gives it (frames / fps).
+TEST_F(MovieSlotsTest, OneSecondFramesKeepTimeAtAnyPassRate) {
+  std::vector<int> durations(10, 1000), base;
+  for (int f = 0; f < 10; f++) base.push_back(f * 20);
+  ASSERT_EQ(0, load(0, ".fmm", numbered_movie(1, 1, durations, base)));
+  movie_slot_set_position(0, px(1, 0, 0), DIR_RIGHT);
+  struct Case {
+    const char* what;
+    int tick_ms;  // a pass every tick_ms of the millisecond clock; 0: fixed steps
+    int fps;      // fixed steps of 1/fps s
+  };
+  const Case cases[] = {{"1 ms passes", 1, 0},  {"3 ms passes", 3, 0},       {"7 ms passes", 7, 0},
+                        {"16 ms passes", 16, 0}, {"headless 30 fps", 0, 30}, {"headless 25 fps", 0, 25},
+                        {"headless 7 fps", 0, 7}};
+  const double offsets[] = {0.0, 0.1, 3.3, 12345.678};
+  for (const Case& c : cases) {
+    for (double offset : offsets) {
+      SCOPED_TRACE(std::string(c.what) + " after Time " + std::to_string(offset));
+      clock_set(offset);
+      movie_slot_set_enabled(0, 1);
+      movie_slot_play(0, offset);  // a pass at the restart itself: the movie starts at offset exactly
+      int wrong = 0;
+      long long first_wrong = -1;
+      for (long long pass = 1;; pass++) {
+        long long ms = c.tick_ms > 0 ? pass * c.tick_ms : pass * 1000 / c.fps;  // exact ms, rounded down
+        if (ms > 10000) break;
+        double now = c.tick_ms > 0 ? (double)(pass * c.tick_ms) * 0.001 + offset : (double)pass / c.fps + offset;
+        movie_slot_play(0, now);
+        int due = (int)(ms / 1000 % 10);
+        if (movie_slot_state(0)->frame_index != due && wrong++ == 0) first_wrong = ms;
+      }
+      EXPECT_EQ(0, wrong) << "first at " << first_wrong << " ms";
     }
   }
 }
