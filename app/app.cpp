@@ -62,10 +62,16 @@ static void option_fullscreen(const char* value) {
   window_config.fullscreen = true;
 }
 
-static void option_fps(const char* value) { render_config.fps = clamp_long(atol(value), 1, 240); }
+// A number that does not parse leaves the default, as for every option.
+static void option_fps(const char* value) {
+  long fps = 0;
+  if (sscanf(value, "%ld", &fps) != 1) return;
+  render_config.fps = clamp_long(fps, 1, 240);
+}
 
 static void option_seconds(const char* value) {
-  double s = atof(value);
+  double s = 0.0;
+  if (sscanf(value, "%lf", &s) != 1) return;
   if (!(s >= 0.0)) s = 0.0;  // also catches NaN
   if (s > 86400.0) s = 86400.0;
   render_config.seconds = s;

@@ -94,13 +94,14 @@ void fill_frame(MovieFrame* fr, const RecordShape& r, const unsigned char* v) {
   }
 }
 
-void read_frames(FILE* f, Movie* movie, const RecordShape& shape, long long pos, long long size) {
+// False when the record buffer cannot be had: the load fails.
+bool read_frames(FILE* f, Movie* movie, const RecordShape& shape, long long pos, long long size) {
   size_t record = 2 + shape.values;
   // A record longer than the rest of the file cannot be read: no frames, and
   // no block of the header's (possibly enormous) size.
-  if (size >= 0 && (long long)record > size - pos) return;
+  if (size >= 0 && (long long)record > size - pos) return true;
   unsigned char* buf = (unsigned char*)malloc(record);
-  if (buf == nullptr) return;
+  if (buf == nullptr) return false;
   while (fread(buf, 1, record, f) == record) {
     pos += (long long)record;
     if (!movie_frame_fits(movie, (int)shape.height, (int)shape.width, (int)shape.channels, pos)) break;
@@ -111,6 +112,7 @@ void read_frames(FILE* f, Movie* movie, const RecordShape& shape, long long pos,
     if (movie_append_frame(movie, fr) != 0) frame_free(fr);
   }
   free(buf);
+  return true;
 }
 
 }  // namespace
@@ -136,7 +138,7 @@ Movie* movie_load_binary(const char* name) {
   if (!read_subheaders(f, movie, data_offset)) goto fail;
   if (fseek(f, (long)data_offset, SEEK_SET) != 0) goto fail;
   if (fread(marker, 1, 4, f) != 4 || memcmp(marker, "frms", 4) != 0) goto fail;
-  read_frames(f, movie, shape, data_offset + 4, file_size(f));
+  if (!read_frames(f, movie, shape, data_offset + 4, file_size(f))) goto fail;
   fclose(f);
   return movie;
 fail:

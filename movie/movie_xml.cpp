@@ -48,8 +48,9 @@ void read_root(XmlReader* r) {
   h.channels = attribute(tag, "channels=\"", 1);
   h.bits = attribute(tag, "bits=\"", 4);
   h.max_value = (int)((1u << (h.bits % 32)) - 1u);
-  uint32_t digits = (h.bits + 3u) / 4u;
-  h.digits = digits > 4 ? 5 : digits;
+  // Wide, so that bits near 2^32 ("-1" read as unsigned) give 5, not a wrap to 0.
+  uint64_t digits = ((uint64_t)h.bits + 3u) / 4u;
+  h.digits = digits > 4 ? 5 : (size_t)digits;
   r->h = h;
   r->movie = movie_new((int)h.height, (int)h.width, (int)h.channels, h.max_value);
 }

@@ -155,9 +155,9 @@ Movie* reference_load_xml(const char* name) {
         channels = attribute(text, "channels=\"", 1);
         bits = attribute(text, "bits=\"", 4);
         max = (int)((1u << (bits % 32)) - 1u);
-        unsigned digits = (bits + 3) / 4;
+        unsigned long long digits = ((unsigned long long)bits + 3) / 4;  // no wrap near 2^32
         if (digits > 4) digits = 5;
-        snprintf(pattern, sizeof pattern, "%%%u[0-9A-Fa-f]", digits);
+        snprintf(pattern, sizeof pattern, "%%%u[0-9A-Fa-f]", (unsigned)digits);
         m = movie_new((int)height, (int)width, (int)channels, max);
         if (m == nullptr) break;
       }

@@ -3,6 +3,8 @@
 // must agree exactly (format, info, frames, durations, values).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -178,6 +180,13 @@ TEST(MovieReader, XmlFormat) {
        "<flm height=\"1\" width=\"1\"><frame duration=\"3\"><emailrow>6</row>", Expected{false, 1, 1, 1, 15, {}, {3}, {{6}}}},
       {"bits 1, values above the maximum", FML, "<flm height=\"1\" width=\"3\" bits=\"1\"><frame duration=\"1\"><row>01F",
        Expected{false, 1, 3, 1, 1, {}, {1}, {{0, 1, 1}}}},
+      {"bits near 2^32 read five digits", FML,
+       "<flm height=\"1\" width=\"2\" bits=\"4294967293\"><frame duration=\"1\"><row>1234567890AB"
+       "<flm height=\"1\" width=\"2\" bits=\"-1\">",
+       Expected{false, 1, 2, 1, 255, {}, {1}, {{0x45, 0x90}}}},
+      {"bits -1 reads as unsigned: five digits", FML,
+       "<flm height=\"1\" width=\"2\" bits=\"-1\"><frame duration=\"1\"><row>ABCDEF0123",
+       Expected{false, 1, 2, 1, 255, {}, {1}, {{0xDE, 0x23}}}},
       {"no bits limit on the digits", FML, "<flm height=\"1\" width=\"2\" bits=\"0\"><frame duration=\"1\"><row>123",
        Expected{false, 1, 2, 1, 1, {}, {1}, {{1, 0}}}},
   };
@@ -275,3 +284,30 @@ TEST(MovieReader, NamesThatAreNotMovies) {
 }
 
 }  // namespace
+
+// A record buffer that cannot be allocated fails the load instead of giving a
+// movie without frames. The file is sparse: a header asking for records of 4 GiB
+// and one such record of holes; a child under a 1 GiB address-space limit loads it.
+TEST(MovieReader, RecordBufferThatCannotBeHadFailsTheLoad) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator aborts instead of returning null";
+#else
+  std::string path = temp_path("_huge.bfm");
+  write_file(path, bfm_header(65535, 65535, 1, 255, 24) + "frms");
+  const long long record = 2 + 65535LL * 65535LL;
+  ASSERT_EQ(0, truncate(path.c_str(), (off_t)(28 + record)));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit = {1LL << 30, 1LL << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    Movie* m = movie_load(path.c_str());
+    _exit(m == nullptr ? 0 : (m->frame_count == 0 ? 1 : 2));
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  unlink(path.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: a movie without frames, 2: frames read";
+#endif
+}

@@ -185,7 +185,12 @@ TEST_F(OptionsTest, RenderOptionsClampAndLastOneWins) {
       {{"RENDER=show.mp4", "fps=30", "seconds=12.5"}, "show.mp4", 30, 12.5, true},
       {{"fps=0"}, "", 1, 0.0, false},
       {{"fps=999"}, "", 240, 0.0, false},
-      {{"fps=junk"}, "", 1, 0.0, false},  // malformed reads as 0, then clamps
+      {{"fps=junk"}, "", 25, 0.0, false},  // a number that does not parse is ignored
+      {{"fps="}, "", 25, 0.0, false},
+      {{"fps=30", "fps=abc"}, "", 30, 0.0, false},
+      {{"seconds=abc"}, "", 25, 0.0, false},
+      {{"seconds="}, "", 25, 0.0, false},
+      {{"fps=12x", "seconds=3.5s"}, "", 12, 3.5, true},  // the number before the rest counts
       {{"fps=50", "fps=10"}, "", 10, 0.0, false},
       {{"seconds=-4"}, "", 25, 0.0, true},
       {{"seconds=100000"}, "", 25, 86400.0, true},
