@@ -31,6 +31,7 @@ void count_result(UniverseResult r, unsigned long* applied, double now) {
     case UNIVERSE_OUT_OF_ORDER: ++counters.out_of_order; break;
     case UNIVERSE_TERMINATED: ++counters.terminated; note_change(now); break;
     case UNIVERSE_FULL: ++counters.ignored; break;
+    case UNIVERSE_DEMOTED: ++counters.outranked; note_change(now); break;
   }
 }
 

@@ -46,6 +46,12 @@ Source* free_source(Universe* u) {
   return nullptr;
 }
 
+bool outranked(const Universe* u, const Source* s) {
+  for (const Source& o : u->sources)
+    if (o.active && o.priority > s->priority) return true;
+  return false;
+}
+
 // E1.31's rule: a sequence number within the 20 before (or equal to) the last
 // one is a late or repeated packet.
 bool out_of_order(const Source* s, int sequence) {
@@ -81,6 +87,12 @@ uint16_t merge(Universe* u, const uint8_t* old) {
   return sync;
 }
 
+bool any_source(const Universe* u) {
+  for (const Source& s : u->sources)
+    if (s.active) return true;
+  return false;
+}
+
 uint8_t* universe_values(int index) { return values + (size_t)index * BRIDGE_UNIVERSE_SLOTS; }
 
 void release(int index) {
@@ -95,6 +107,12 @@ void release(int index) {
 void update(int index, double now) {
   Universe* u = &universes[index];
   uint16_t sync = merge(u, universe_values(index));
+  if (!any_source(u)) {
+    // The last source went: its values stay, and so does the sync state, so a
+    // returning source whose sync was lost is not held (and lost) again.
+    release(index);
+    return;
+  }
   if (sync != u->hold_address) u->sync_lost = false;
   if (sync != 0 && !u->sync_lost) {
     if (!u->held || u->hold_address != sync) u->hold_since = now;
@@ -132,6 +150,7 @@ UniverseResult universes_data(int index, const UniverseData* d, double now) {
     update(index, now);
     return UNIVERSE_TERMINATED;
   }
+  bool was_winner = s != nullptr && !outranked(u, s);
   if (s == nullptr) {
     s = free_source(u);
     if (s == nullptr) return UNIVERSE_FULL;
@@ -150,8 +169,12 @@ UniverseResult universes_data(int index, const UniverseData* d, double now) {
   if (count > BRIDGE_UNIVERSE_SLOTS) count = BRIDGE_UNIVERSE_SLOTS;
   s->slot_count = count;
   std::memcpy(s->slots, d->slots, (size_t)count);
-  for (const Source& o : u->sources)
-    if (o.active && o.priority > s->priority) return UNIVERSE_OUTRANKED;
+  if (outranked(u, s)) {
+    // A winner that steps down hands the universe to the new winner at once.
+    if (!was_winner) return UNIVERSE_OUTRANKED;
+    update(index, now);
+    return UNIVERSE_DEMOTED;
+  }
   update(index, now);
   return UNIVERSE_APPLIED;
 }
@@ -178,6 +201,13 @@ int universes_expire(double now) {
   int changed = 0;
   for (int i = 0; i < BRIDGE_UNIVERSE_COUNT; ++i) {
     Universe* u = &universes[i];
+    // The hold first: data that waited for a sync packet is shown even when
+    // its source falls silent on the same tick.
+    if (u->held && now - u->hold_since >= BRIDGE_SOURCE_TIMEOUT) {
+      release(i);
+      u->sync_lost = true;
+      ++changed;
+    }
     bool dropped = false;
     for (Source& s : u->sources) {
       if (s.active && now - s.last_seen >= s.timeout) {
@@ -186,11 +216,6 @@ int universes_expire(double now) {
       }
     }
     if (dropped) update(i, now);
-    if (u->held && now - u->hold_since >= BRIDGE_SOURCE_TIMEOUT) {
-      release(i);
-      u->sync_lost = true;
-      ++changed;
-    }
     if (dropped) ++changed;
   }
   return changed;

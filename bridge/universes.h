@@ -22,6 +22,7 @@ enum UniverseResult {
   UNIVERSE_OUT_OF_ORDER, // the sequence number is one of the last 20 seen
   UNIVERSE_TERMINATED,   // the source ended its stream and was removed
   UNIVERSE_FULL,         // no room for another source
+  UNIVERSE_DEMOTED,      // the winner lowered its priority below another source: re-merged without it
 };
 
 // What one data packet says: id is 16 bytes (the E1.31 CID or an Art-Net

@@ -62,6 +62,24 @@ TEST_F(BridgeCore, HighestPriorityWinsAndEqualPrioritiesMergeHighestValue) {
   EXPECT_EQ(lamp(0, 7), 200);
 }
 
+TEST_F(BridgeCore, AWinnerThatLowersItsPriorityHandsOverWithThatPacket) {
+  sacn(source(1, 150, 200), 0.0);
+  sacn(source(2, 100, 50), 0.1);
+  EXPECT_EQ(lamp(0, 0), 200);
+  bridge_core_frame_sent(0.1);
+  sacn(source(1, 50, 222), 0.2);  // now below source 2: its values show at once
+  EXPECT_EQ(lamp(0, 0), 50);
+  EXPECT_TRUE(bridge_core_frame_due(0.2 + 1.0 / 40));
+  EXPECT_EQ(counts()->outranked, 2u);
+  sacn(source(1, 50, 223), 0.3);
+  EXPECT_EQ(lamp(0, 0), 50);
+  sacn(source(1, 100, 10), 0.4);  // back level with source 2: merged again
+  EXPECT_EQ(lamp(0, 0), 50);
+  EXPECT_EQ(universes_source_count(0), 2);
+  bridge_core_tick(2.6);  // source 2 gone
+  EXPECT_EQ(lamp(0, 0), 10);
+}
+
 TEST_F(BridgeCore, SilentSourcesTimeOutAfterTwoAndAHalfSeconds) {
   sacn(source(1, 100, 50), 0.0);
   sacn(source(2, 150, 200), 0.0);
@@ -239,6 +257,27 @@ TEST_F(BridgeCore, WithoutSyncPacketsHeldDataShowsAfterTheTimeOut) {
   EXPECT_EQ(lamp(0, 0), 88);
   sync(3, 2.9);
   EXPECT_EQ(lamp(0, 0), 99);
+}
+
+// The hold and the source time out on the same tick: the held data shows, and
+// the returning source's next data (sync still lost) shows at once.
+TEST_F(BridgeCore, HeldDataOutlivesItsSourceFallingSilent) {
+  SacnSpec s = source(1, 100, 77);
+  s.sync_address = 3;
+  sacn(s, 0.0);
+  EXPECT_EQ(lamp(0, 0), 0);
+  bridge_core_tick(2.5);
+  EXPECT_EQ(universes_source_count(0), 0);
+  EXPECT_EQ(lamp(0, 0), 77);
+  EXPECT_TRUE(bridge_core_frame_due(2.5 + 1.0 / 40));
+  bridge_core_frame_sent(2.5);
+  SacnSpec t = source(1, 100, 88);
+  t.sync_address = 3;
+  sacn(t, 4.0);
+  EXPECT_EQ(lamp(0, 0), 88);
+  EXPECT_FALSE(universes_held(0));
+  bridge_core_tick(6.5);
+  EXPECT_EQ(lamp(0, 0), 88);
 }
 
 TEST_F(BridgeCore, UniverseNumbersMapFromTheFirst) {
