@@ -4,6 +4,7 @@
 #include "command/script.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "console/log.h"
 #include "effects/anim.h"
 #include "effects/life.h"
 #include "effects/movie_slots.h"
@@ -30,4 +31,5 @@ void app_idle_pass() {
   tracking_idle();
   waypoints_idle();
   if (console_visible) console_render();
+  log_idle();
 }

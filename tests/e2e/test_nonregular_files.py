@@ -4,9 +4,12 @@ pipe without a writer or a socket, answers at once with its own failure
 message, and the program goes on and still ends in order on SIGTERM."""
 
 import os
+import re
+import select
 import signal
 import socket
 import tempfile
+import time
 import unittest
 
 import harness
@@ -94,6 +97,48 @@ class SpecialFiles(unittest.TestCase):
                     self.end_in_order(prog)
                 finally:
                     prog.close()
+
+
+class LogPipe(unittest.TestCase):
+    def test_a_log_pipe_whose_reader_stops_leaves_the_program_running(self):
+        # The reader takes nothing while the script prints far more than the
+        # pipe and the log's queue hold; the program runs on, says once that
+        # lines are lost, and once the reader reads again the log goes on
+        # with a count of the lost lines, in whole lines only.
+        work = tempfile.mkdtemp(prefix="velora-logpipe-")
+        fifo = os.path.join(work, "log")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        lines = ["help"] * 60 + ["; stalled", "ScriptWaitRel %g" % (2 * harness.SLOW), "; after the stall", "Exit"]
+        prog = harness.Program(XSERVER, args=["window=640x480", "log=" + fifo], log=False,
+                               script="\n".join(lines) + "\n")
+        try:
+            deadline = time.time() + 20 * harness.SLOW
+            while "lines are lost" not in prog.stderr() and time.time() < deadline and prog.proc.poll() is None:
+                time.sleep(0.05)
+            self.assertIn("lines are lost until it can be written again", prog.stderr())
+            got = b""
+            while True:
+                ready, _, _ = select.select([reader], [], [], 20 * harness.SLOW)
+                chunk = os.read(reader, 65536) if ready else b""
+                if not chunk:
+                    break
+                got += chunk
+            self.assertEqual(0, prog.wait_exit(timeout=10), prog.stderr())
+            self.assertEqual(1, prog.stderr().count("lines are lost"), prog.stderr())
+        finally:
+            prog.close()
+            os.close(reader)
+            os.unlink(fifo)
+            os.rmdir(work)
+        text = got.decode(errors="replace")
+        self.assertTrue(text.endswith("\n"))
+        stamp = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (Console|Log): ")
+        bad = [line for line in text.splitlines() if not stamp.match(line)]
+        self.assertEqual(bad[:3], [])
+        counts = [line for line in text.splitlines() if re.search(r" Log: \d+ lines lost$", line)]
+        self.assertEqual(len(counts), 1, counts)
+        self.assertTrue(text.splitlines()[-1].endswith("Console: [script] Exit"), text.splitlines()[-3:])
 
 
 if __name__ == "__main__":
