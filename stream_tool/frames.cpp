@@ -36,10 +36,7 @@ void frames_write_header(uint8_t* out, FrameFault fault) {
 }
 
 void frames_build(const FrameSpec* spec, long n, std::vector<uint8_t>* out) {
-  size_t size = spec->size < 0 ? STREAM_DATAGRAM_MIN : static_cast<size_t>(spec->size);
-  std::vector<uint8_t> full(size > STREAM_DATAGRAM_MIN ? size : STREAM_DATAGRAM_MIN, 0);
-  frames_write_header(full.data(), spec->fault);
-  uint8_t* pixels = full.data() + STREAM_HEADER_BYTES;
+  static uint8_t pixels[STREAM_PIXEL_BYTES];
   long frame = spec->still ? 0 : n;
   for (int f = 0; f < STREAM_FRAME_ROWS; ++f) {
     for (int c = 0; c < STREAM_FRAME_COLUMNS; ++c) {
@@ -47,12 +44,13 @@ void frames_build(const FrameSpec* spec, long n, std::vector<uint8_t>* out) {
           spec->shade >= 0 ? static_cast<uint8_t>(spec->shade) : frames_pattern_value(f, c, frame);
     }
   }
-  full.resize(size);
-  out->swap(full);
+  frames_from_pixels(pixels, spec, out);
 }
 
-void frames_from_pixels(const uint8_t* pixels, std::vector<uint8_t>* out) {
-  out->assign(STREAM_DATAGRAM_MIN, 0);
-  frames_write_header(out->data(), FAULT_NONE);
+void frames_from_pixels(const uint8_t* pixels, const FrameSpec* spec, std::vector<uint8_t>* out) {
+  size_t size = spec->size < 0 ? STREAM_DATAGRAM_MIN : static_cast<size_t>(spec->size);
+  out->assign(size > STREAM_DATAGRAM_MIN ? size : STREAM_DATAGRAM_MIN, 0);
+  frames_write_header(out->data(), spec->fault);
   std::memcpy(out->data() + STREAM_HEADER_BYTES, pixels, STREAM_PIXEL_BYTES);
+  out->resize(size);
 }

@@ -32,5 +32,6 @@ int frames_fault_by_name(const char* name);
 void frames_write_header(uint8_t* out, FrameFault fault);
 // The datagram for frame number n (pixels rows top first, 368 per row).
 void frames_build(const FrameSpec* spec, long n, std::vector<uint8_t>* out);
-// A datagram of the given 41216 pixel bytes with a correct header.
-void frames_from_pixels(const uint8_t* pixels, std::vector<uint8_t>* out);
+// A datagram of the given 41216 pixel bytes, spoilt or cut as spec asks
+// (spec's shade and still do not matter here).
+void frames_from_pixels(const uint8_t* pixels, const FrameSpec* spec, std::vector<uint8_t>* out);

@@ -4,6 +4,7 @@
 //   velora-stream send HOST:PORT [options]
 //   velora-stream proxy PORT [options]
 //   velora-stream bridge [options]
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/udp.h"
 #include "stream_tool/frames.h"
+#include "stream_tool/movie_frames.h"
 
 namespace {
 
@@ -29,15 +31,19 @@ const char USAGE[] =
     "  --rate R        frames per second (default 25; 0.1 to 1000)\n"
     "  --shade V       every pixel V (0..255) instead of the moving test pattern\n"
     "  --still         the test pattern does not move\n"
-    "  --bind ADDR     local address (and :PORT) of the socket\n"
+    "  --bind ADDR     local address (and :PORT, 0 to 65535) of the socket\n"
     "options of send:\n"
     "  --count N       send N frames, then exit (default: until interrupted)\n"
     "  --flood         send as fast as the socket takes them\n"
     "  --bad KIND      spoil the header: magic, height, width, channels or maxval\n"
     "  --size BYTES    datagram length (41228 is a frame; shorter ones are cut)\n"
     "  --movie FILE    send a movie (.flm, .fmm, .fml, .bfm) at its frame durations, looping\n"
+    "  --fit HOW       a movie at its own size (none, the default), stretched to the frame\n"
+    "                  (stretch), or scaled keeping its aspect (aspect)\n"
+    "  --at ROW,COL    the movie's top-left corner in the frame (default: centred)\n"
     "options of proxy:\n"
-    "  --timeout S     forget a subscriber after S seconds without request (30)\n";
+    "  --timeout S     forget a subscriber after S seconds without request (30);\n"
+    "                  at most 64 subscribers at a time, further ones are refused\n";
 
 struct Options {
   const char* target;  // send: HOST:PORT; proxy: PORT
@@ -48,7 +54,10 @@ struct Options {
   bool flood;
   double timeout;
   FrameSpec frame;
+  MoviePlacement place;
 };
+
+const size_t PROXY_SUBSCRIBERS_MAX = 64;
 
 volatile sig_atomic_t stop_requested = 0;
 
@@ -69,6 +78,23 @@ bool number_arg(int argc, char** argv, int* i, double lo, double hi, double* out
   return true;
 }
 
+// ADDR or ADDR:PORT (a dotted address, a decimal port 0..65535; without one,
+// default_port) as a local address to bind.
+bool parse_bind(const char* text, uint16_t default_port, UdpAddress* out) {
+  const char* colon = std::strchr(text, ':');
+  size_t len = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
+  *out = udp_address(0, default_port);
+  out->addr = udp_inet_addr(text, len);
+  if (out->addr == UDP_ADDRESS_NONE) return false;
+  if (colon == nullptr) return true;
+  char* end = nullptr;
+  long port = std::strtol(colon + 1, &end, 10);
+  if (end == colon + 1 || *end != '\0' || port < 0 || port > 65535 || !std::isdigit((unsigned char)colon[1]))
+    return false;
+  out->port = udp_host_to_net16(static_cast<uint16_t>(port));
+  return true;
+}
+
 // Reads the options after the command word and its target. 0 or a usage error.
 int parse_options(int argc, char** argv, Options* o) {
   for (int i = 3; i < argc; ++i) {
@@ -82,7 +108,15 @@ int parse_options(int argc, char** argv, Options* o) {
     } else if (std::strcmp(a, "--still") == 0) {
       o->frame.still = true;
     } else if (std::strcmp(a, "--bind") == 0 && i + 1 < argc) {
+      UdpAddress check;
+      if (!parse_bind(argv[i + 1], 0, &check)) return fail_usage("--bind needs ADDR or ADDR:PORT (port 0 to 65535)");
       o->bind = argv[++i];
+    } else if (std::strcmp(a, "--fit") == 0 && i + 1 < argc) {
+      int fit = movie_fit_by_name(argv[++i]);
+      if (fit < 0) return fail_usage("--fit needs none, stretch or aspect");
+      o->place.fit = static_cast<MovieFit>(fit);
+    } else if (std::strcmp(a, "--at") == 0 && i + 1 < argc) {
+      if (!movie_parse_at(argv[++i], &o->place)) return fail_usage("--at needs ROW,COL within 0..111, 0..367");
     } else if (std::strcmp(a, "--movie") == 0 && i + 1 < argc) {
       o->movie = argv[++i];
     } else if (std::strcmp(a, "--count") == 0) {
@@ -123,15 +157,9 @@ bool parse_host_port(const char* text, UdpAddress* out) {
 // A socket bound to text (ADDR, ADDR:PORT or null for any), or UDP_INVALID.
 int open_socket(const char* text, uint16_t port) {
   UdpAddress local = udp_address(0, port);
-  if (text != nullptr) {
-    const char* colon = std::strchr(text, ':');
-    size_t len = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
-    local.addr = udp_inet_addr(text, len);
-    if (colon) local.port = udp_host_to_net16(static_cast<uint16_t>(std::atoi(colon + 1)));
-    if (local.addr == UDP_ADDRESS_NONE) {
-      std::fprintf(stderr, "velora-stream: %s is not an address\n", text);
-      return UDP_INVALID;
-    }
+  if (text != nullptr && !parse_bind(text, port, &local)) {
+    std::fprintf(stderr, "velora-stream: %s is not an address\n", text);
+    return UDP_INVALID;
   }
   int fd = udp_open();
   if (fd == UDP_INVALID || !udp_bind(fd, &local)) {
@@ -154,9 +182,8 @@ void sleep_until(uint64_t due_ms) {
   }
 }
 
-// The movie in the frame format: centred and scaled to 112 x 368, one channel of
-// maximum 255, by the movie library's own conversion. Null with a message when
-// the file cannot be used.
+// The movie as its file holds it (each frame is placed and turned grey when it
+// is sent). Null with a message when the file cannot be used.
 Movie* load_stream_movie(const char* name) {
   Movie* movie = movie_load(name);
   if (movie == nullptr || movie_get_frame_count(movie) == 0) {
@@ -164,7 +191,6 @@ Movie* load_stream_movie(const char* name) {
     movie_free(movie);
     return nullptr;
   }
-  movie_resize(movie, STREAM_FRAME_ROWS, STREAM_FRAME_COLUMNS, 1, 255);
   return movie;
 }
 
@@ -179,13 +205,15 @@ int run_send(const Options& o) {
     return 1;
   }
   std::vector<uint8_t> datagram;
+  static uint8_t pixels[STREAM_PIXEL_BYTES];
   uint64_t period = static_cast<uint64_t>(1000.0 / o.rate + 0.5);
   uint64_t due = platform_ticks_ms();
   long sent = 0;
   for (long n = 0; (o.count < 0 || n < o.count) && !stop_requested; ++n) {
     if (movie != nullptr) {
       const MovieFrame* frame = movie_get_frame(movie, static_cast<int>(n % movie_get_frame_count(movie)));
-      frames_from_pixels(frame->values, &datagram);
+      movie_frame_pixels(frame, &o.place, pixels);
+      frames_from_pixels(pixels, &o.frame, &datagram);
       period = static_cast<uint64_t>(frame_get_duration(frame));
     } else {
       frames_build(&o.frame, n, &datagram);
@@ -197,6 +225,10 @@ int run_send(const Options& o) {
     }
     if (o.flood) continue;
     due += period;
+    // Behind by more than a frame (stopped, or a slow machine): go on at the
+    // rate from now instead of sending every missed frame at once.
+    uint64_t now = platform_ticks_ms();
+    if (due < now) due = now;
     if (o.count < 0 || n + 1 < o.count) sleep_until(due);
   }
   udp_close(fd);
@@ -227,6 +259,15 @@ void handle_request(const uint8_t* data, long n, const UdpAddress& from, std::ve
   if (!subscribe && !cancel) {
     char what[64];
     std::snprintf(what, sizeof what, "unknown request of %ld bytes from", n);
+    print_event(what, from);
+    return;
+  }
+  bool known = false;
+  for (const Subscriber& s : *subs) known = known || same_address(s.at, from);
+  if (subscribe && !known && subs->size() >= PROXY_SUBSCRIBERS_MAX) {
+    // Each subscriber costs a frame per period: the table has a limit.
+    char what[64];
+    std::snprintf(what, sizeof what, "refused (%zu subscribers) subscribe from", PROXY_SUBSCRIBERS_MAX);
     print_event(what, from);
     return;
   }
@@ -293,7 +334,8 @@ int main(int argc, char** argv) {
   // The bridge reads its own options (argv[0] of the mode is "bridge").
   if (argc >= 2 && std::strcmp(argv[1], "bridge") == 0) return bridge_main(argc - 1, argv + 1);
   if (argc < 3) return fail_usage("a command word and its target are needed");
-  Options o = {argv[2], nullptr, nullptr, 25.0, -1, false, 30.0, {-1, false, FAULT_NONE, -1}};
+  Options o = {argv[2], nullptr, nullptr, 25.0, -1, false, 30.0, {-1, false, FAULT_NONE, -1},
+               {MOVIE_FIT_NONE, false, 0, 0}};
   int bad = parse_options(argc, argv, &o);
   if (bad != 0) return bad;
   struct sigaction sa;
