@@ -6,6 +6,7 @@ import signal
 import unittest
 
 import harness
+import stream_support
 
 XSERVER = None
 
@@ -169,6 +170,10 @@ class DemoScriptTest(ProgramCase):
         pictures = harness.os.path.join(harness.ROOT, "data", "pictures") + "/"
         movies = harness.os.path.join(harness.ROOT, "data", "movies") + "/"
         quick = [line.replace(" pictures/", " " + pictures).replace(" movies/", " " + movies) for line in quick]
+        # The demo listens on port 2323, which anything else on the machine may hold: a free one here.
+        self.assertIn("StreamRecvStart 127.0.0.1:2323", quick)
+        port = stream_support.free_port()
+        quick = [line.replace("127.0.0.1:2323", "127.0.0.1:%d" % port) for line in quick]
         script = "\n".join(quick[:-1] + ["; demo done"]) + "\n"
         prog = self.start(args=["window=640x480"], script=script)
         prog.wait_log("[script] ; demo done")
