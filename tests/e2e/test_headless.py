@@ -194,8 +194,10 @@ class TimingTest(HeadlessCase):
         self.check_frames(r, (40, 41, 58, 77, 100), at)
 
     def test_movie(self):
-        # Three frames of uniform shades; the slot counts whole milliseconds
-        # on the fixed clock, so the model repeats its arithmetic exactly.
+        # Three frames of uniform shades at 30 frames a second, whose step of
+        # 33 1/3 ms is no whole number of milliseconds: the slot carries what
+        # truncation leaves, so it keeps the clock's time exactly.
+        fps = 30
         shades, durations = (50, 150, 250), (100, 60, 140)
         width, height, (c0, r0) = 20, 10, (40, 10)
         rows = "\n".join(" ".join(["%d"] * width) for _ in range(height))
@@ -204,22 +206,21 @@ class TimingTest(HeadlessCase):
             movie += "@ %d\n" % ms + (rows % ((shade,) * width * height)) + "\n"
         script = "\n".join(["Console off", "ColorSet 0", "MovieFile 0 clip.fmm",
                              "MoviePos 0 W1/%d/%d right" % (c0, r0), "MovieStat 0 on"]) + "\n"
-        r = self.rendered(["render=out/", "window=640x480", "fps=%d" % self.FPS, "seconds=2", "log=session.log"],
+        r = self.rendered(["render=out/", "window=640x480", "fps=%d" % fps, "seconds=2", "log=session.log"],
                           script, files={"clip.fmm": movie})
         with open(r.path("session.log"), errors="replace") as f:
             log = f.read()
         self.assertIn("  movie 0 loaded successfully", log)
 
-        # The slot starts on the pass that runs the script's lines (frame 2).
+        # The slot starts on the pass that runs the script's lines (frame 2);
+        # frame n shows the movie (n - 2) / fps seconds in, in whole milliseconds.
         shown = {}
-        index, in_frame, last = 0, 0, 1 / self.FPS
-        for n in range(2, 51):
-            now = (n - 1) / self.FPS
-            in_frame += max(0, int((now - last) * 1000))
-            last = now
-            while in_frame >= durations[index]:
-                in_frame -= durations[index]
-                index = (index + 1) % len(durations)
+        for n in range(2, 2 * fps + 1):
+            t = (n - 2) * 1000 // fps % sum(durations)
+            index = 0
+            while t >= durations[index]:
+                t -= durations[index]
+                index += 1
             shown[n] = shades[index]
 
         def at_frame(n):
@@ -227,9 +228,9 @@ class TimingTest(HeadlessCase):
                 return shown[n] if s == 1 and c0 <= c < c0 + width and r0 <= rr < r0 + height else 0
             return shade
 
-        changes = [n for n in range(3, 51) if shown[n] != shown[n - 1]]
+        changes = [n for n in range(3, 2 * fps + 1) if shown[n] != shown[n - 1]]
         self.assertGreater(len(changes), 8)
-        for n in [2] + changes[:6] + [n - 1 for n in changes[:6]]:
+        for n in [2] + changes[:6] + [n - 1 for n in changes[:6]] + [2 * fps]:
             with self.subTest(frame=n):
                 self.assert_view(hs.read_png(r.frame(n)), START_EYE, START_FRONT, at_frame(n), "frame %d" % n)
 
