@@ -1,0 +1,172 @@
+#include "render/guides.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/window_config.h"
+#include "render/net_layout.h"
+#include "render/view.h"
+#include "render/view_gl.h"
+#include "render/view_kind.h"
+#include "room/font.h"
+
+static const float GUIDE_RED = 1.0f;
+static const float GUIDE_GREEN = 0.55f;
+static const float GUIDE_BLUE = 0.0f;
+static const float GRID_ALPHA = 0.4f;
+
+static void guide_colour(bool outline) {
+  glColor4f(GUIDE_RED, GUIDE_GREEN, GUIDE_BLUE, outline ? 1.0f : GRID_ALPHA);
+}
+
+// Every line lands on depth 0 and passes GL_LESS against the lamps and the
+// background but not against the console square, which lies at depth 0 too.
+static void guides_begin() {
+  glDisable(GL_TEXTURE_2D);
+  glDepthRange(0.0, 0.0);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1.0f);
+}
+
+static void guides_end() {
+  glLineWidth(1.5f);
+  glDisable(GL_BLEND);
+  glDepthFunc(GL_LEQUAL);
+  glDepthRange(0.0, 1.0);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+static bool is_outline(double e, double size) { return e == 0.0 || e == size; }
+
+static void room_line(SurfaceId s, double u0, double v0, double u1, double v1) {
+  const Vec3 a = view_surface_point(s, u0, v0);
+  const Vec3 b = view_surface_point(s, u1, v1);
+  glVertex3d(a.x, a.y, a.z);
+  glVertex3d(b.x, b.y, b.z);
+}
+
+// One pass draws either the faint grid or the outlines, so the outlines come
+// last. Every surface size is a multiple of GUIDE_SPACING.
+static void room_surface_lines(SurfaceId s, bool outline) {
+  const double columns = surface_columns(s);
+  const double rows = surface_rows(s);
+  for (double u = 0; u <= columns; u += GUIDE_SPACING) {
+    if (is_outline(u, columns) == outline) room_line(s, u, 0, u, rows);
+  }
+  for (double v = 0; v <= rows; v += GUIDE_SPACING) {
+    if (is_outline(v, rows) == outline) room_line(s, 0, v, columns, v);
+  }
+}
+
+void guides_draw_room(unsigned hidden) {
+  guides_begin();
+  for (int pass = 0; pass < 2; ++pass) {
+    guide_colour(pass == 1);
+    glBegin(GL_LINES);
+    for (int s = SURFACE_W1; s <= SURFACE_B; ++s) {
+      if (!(hidden & (1u << (s - 1)))) room_surface_lines((SurfaceId)s, pass == 1);
+    }
+    glEnd();
+  }
+  guides_end();
+}
+
+// Net lines run through pixel centres, so each covers exactly one pixel row or
+// column: the first pixel of the lamp after the edge.
+static double pixel_centre(double x) { return std::floor(x + 1e-6) + 0.5; }
+
+static void net_line(const NetFit& fit, const NetPiece& piece, double u0, double v0, double u1, double v1) {
+  double x0, y0, x1, y1;
+  net_point(piece, u0, v0, &x0, &y0);
+  net_point(piece, u1, v1, &x1, &y1);
+  glVertex2d(pixel_centre(fit.left + x0 * fit.scale), pixel_centre(fit.top + y0 * fit.scale));
+  glVertex2d(pixel_centre(fit.left + x1 * fit.scale), pixel_centre(fit.top + y1 * fit.scale));
+}
+
+static void net_piece_grid(const NetFit& fit, const NetPiece& piece) {
+  const int columns = surface_columns(piece.surface);
+  const int first = piece.first_row;
+  const int last = piece.first_row + piece.rows;
+  for (int u = GUIDE_SPACING; u < columns; u += GUIDE_SPACING) net_line(fit, piece, u, first, u, last);
+  for (int v = first + GUIDE_SPACING; v < last; v += GUIDE_SPACING) {
+    net_line(fit, piece, 0, v, columns, v);
+  }
+}
+
+// The outline on the piece's own border pixels (its first and last pixel rows
+// and columns), as four lines that each end one pixel past the corner so the
+// corner pixels are lit too.
+static void net_piece_outline(const NetFit& fit, const NetPiece& piece) {
+  double xa, ya, xb, yb;
+  net_point(piece, 0, piece.first_row, &xa, &ya);
+  net_point(piece, surface_columns(piece.surface), piece.first_row + piece.rows, &xb, &yb);
+  const double left = pixel_centre(fit.left + std::fmin(xa, xb) * fit.scale);
+  const double right = pixel_centre(fit.left + std::fmax(xa, xb) * fit.scale) - 1.0;
+  const double top = pixel_centre(fit.top + std::fmin(ya, yb) * fit.scale);
+  const double bottom = pixel_centre(fit.top + std::fmax(ya, yb) * fit.scale) - 1.0;
+  glVertex2d(left - 0.5, top);
+  glVertex2d(right + 0.5, top);
+  glVertex2d(left - 0.5, bottom);
+  glVertex2d(right + 0.5, bottom);
+  glVertex2d(left, top - 0.5);
+  glVertex2d(left, bottom + 0.5);
+  glVertex2d(right, top - 0.5);
+  glVertex2d(right, bottom + 0.5);
+}
+
+static const char* const SURFACE_LABELS[SURFACE_COUNT] = {"W1", "W2", "W3", "W4", "D", "B"};
+
+// The font's glyph turned bottom row first, as glBitmap reads it.
+static void label_glyph(unsigned char code, unsigned char out[FONT_HEIGHT]) {
+  for (int i = 0; i < FONT_HEIGHT; ++i) out[i] = FONT_GLYPHS[code][FONT_HEIGHT - 1 - i];
+}
+
+// Text centred on window point (x, y) (y down), in the current colour.
+static void net_text(const char* text, double x, double y) {
+  const double width = FONT_WIDTH * (double)strlen(text);
+  glRasterPos2d(std::floor(x - width / 2.0), std::floor(y + FONT_HEIGHT / 2.0));
+  for (const char* c = text; *c; ++c) {
+    unsigned char glyph[FONT_HEIGHT];
+    label_glyph((unsigned char)*c, glyph);
+    glBitmap(FONT_WIDTH, FONT_HEIGHT, 0.0f, 0.0f, (float)FONT_WIDTH, 0.0f, glyph);
+  }
+}
+
+static void net_piece_label(const NetFit& fit, const NetPiece& piece) {
+  double xa, ya, xb, yb;
+  net_point(piece, 0, piece.first_row, &xa, &ya);
+  net_point(piece, surface_columns(piece.surface), piece.first_row + piece.rows, &xb, &yb);
+  const double x = fit.left + (xa + xb) / 2.0 * fit.scale;
+  const double y = fit.top + (ya + yb) / 2.0 * fit.scale;
+  const char* label = SURFACE_LABELS[piece.surface - SURFACE_W1];
+  glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+  net_text(label, x + 1.0, y + 1.0);
+  guide_colour(true);
+  net_text(label, x, y);
+}
+
+void guides_draw_net() {
+  const NetFit fit = net_fit(window_config.width, window_config.height);
+  guides_begin();
+  if (view_guides) {
+    guide_colour(false);
+    glBegin(GL_LINES);
+    for (const NetPiece& piece : NET_PIECES) net_piece_grid(fit, piece);
+    glEnd();
+  }
+  guide_colour(true);
+  glBegin(GL_LINES);
+  for (const NetPiece& piece : NET_PIECES) net_piece_outline(fit, piece);
+  glEnd();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (const NetPiece& piece : NET_PIECES) net_piece_label(fit, piece);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  guides_end();
+}
