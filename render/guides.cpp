@@ -79,15 +79,17 @@ void guides_draw_room(unsigned hidden) {
 }
 
 // Net lines run through pixel centres, so each covers exactly one pixel row or
-// column: the first pixel of the lamp after the edge.
-static double pixel_centre(double x) { return std::floor(x + 1e-6) + 0.5; }
+// column. A quad covers the pixels whose centres lie in [a, b): the first pixel
+// after edge a is ceil(a - 0.5), the last one before edge b is ceil(b - 0.5) - 1.
+static double first_pixel(double edge) { return std::ceil(edge - 0.5 - 1e-9) + 0.5; }
+static double last_pixel(double edge) { return first_pixel(edge) - 1.0; }
 
 static void net_line(const NetFit& fit, const NetPiece& piece, double u0, double v0, double u1, double v1) {
   double x0, y0, x1, y1;
   net_point(piece, u0, v0, &x0, &y0);
   net_point(piece, u1, v1, &x1, &y1);
-  glVertex2d(pixel_centre(fit.left + x0 * fit.scale), pixel_centre(fit.top + y0 * fit.scale));
-  glVertex2d(pixel_centre(fit.left + x1 * fit.scale), pixel_centre(fit.top + y1 * fit.scale));
+  glVertex2d(first_pixel(fit.left + x0 * fit.scale), first_pixel(fit.top + y0 * fit.scale));
+  glVertex2d(first_pixel(fit.left + x1 * fit.scale), first_pixel(fit.top + y1 * fit.scale));
 }
 
 static void net_piece_grid(const NetFit& fit, const NetPiece& piece) {
@@ -107,10 +109,10 @@ static void net_piece_outline(const NetFit& fit, const NetPiece& piece) {
   double xa, ya, xb, yb;
   net_point(piece, 0, piece.first_row, &xa, &ya);
   net_point(piece, surface_columns(piece.surface), piece.first_row + piece.rows, &xb, &yb);
-  const double left = pixel_centre(fit.left + std::fmin(xa, xb) * fit.scale);
-  const double right = pixel_centre(fit.left + std::fmax(xa, xb) * fit.scale) - 1.0;
-  const double top = pixel_centre(fit.top + std::fmin(ya, yb) * fit.scale);
-  const double bottom = pixel_centre(fit.top + std::fmax(ya, yb) * fit.scale) - 1.0;
+  const double left = first_pixel(fit.left + std::fmin(xa, xb) * fit.scale);
+  const double right = last_pixel(fit.left + std::fmax(xa, xb) * fit.scale);
+  const double top = first_pixel(fit.top + std::fmin(ya, yb) * fit.scale);
+  const double bottom = last_pixel(fit.top + std::fmax(ya, yb) * fit.scale);
   glVertex2d(left - 0.5, top);
   glVertex2d(right + 0.5, top);
   glVertex2d(left - 0.5, bottom);
