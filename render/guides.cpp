@@ -78,49 +78,64 @@ void guides_draw_room(unsigned hidden) {
   guides_end();
 }
 
-// Net lines run through pixel centres, so each covers exactly one pixel row or
-// column. A quad covers the pixels whose centres lie in [a, b): the first pixel
-// after edge a is ceil(a - 0.5), the last one before edge b is ceil(b - 0.5) - 1.
-static double first_pixel(double edge) { return std::ceil(edge - 0.5 - 1e-9) + 0.5; }
-static double last_pixel(double edge) { return first_pixel(edge) - 1.0; }
+// Net lines are quads one pixel wide with pixel-aligned edges, so each covers
+// exactly the pixels meant whatever the line rasteriser does. A quad covers the
+// pixels whose centres lie in [a, b): the first pixel after edge a is
+// ceil(a - 0.5), the last one before edge b is ceil(b - 0.5) - 1.
+static int first_pixel(double edge) { return (int)std::ceil(edge - 0.5 - 1e-9); }
+static int last_pixel(double edge) { return first_pixel(edge) - 1; }
 
-static void net_line(const NetFit& fit, const NetPiece& piece, double u0, double v0, double u1, double v1) {
-  double x0, y0, x1, y1;
-  net_point(piece, u0, v0, &x0, &y0);
-  net_point(piece, u1, v1, &x1, &y1);
-  glVertex2d(first_pixel(fit.left + x0 * fit.scale), first_pixel(fit.top + y0 * fit.scale));
-  glVertex2d(first_pixel(fit.left + x1 * fit.scale), first_pixel(fit.top + y1 * fit.scale));
+// Pixels x0..x1 by y0..y1, both inclusive.
+static void pixel_rect(int x0, int y0, int x1, int y1) {
+  glVertex2i(x0, y0);
+  glVertex2i(x1 + 1, y0);
+  glVertex2i(x1 + 1, y1 + 1);
+  glVertex2i(x0, y1 + 1);
+}
+
+// The window pixel of net point (x, y): the first one after it both ways.
+static void net_pixel(const NetFit& fit, double x, double y, int* px, int* py) {
+  *px = first_pixel(fit.left + x * fit.scale);
+  *py = first_pixel(fit.top + y * fit.scale);
+}
+
+// The grid line at column edge u (or row edge v) of a piece, across the piece.
+static void net_grid_line(const NetFit& fit, const NetPiece& piece, double u0, double v0, double u1, double v1) {
+  double xa, ya, xb, yb;
+  net_point(piece, u0, v0, &xa, &ya);
+  net_point(piece, u1, v1, &xb, &yb);
+  int x0, y0, x1, y1;
+  net_pixel(fit, std::fmin(xa, xb), std::fmin(ya, yb), &x0, &y0);
+  net_pixel(fit, std::fmax(xa, xb), std::fmax(ya, yb), &x1, &y1);
+  if (x0 == x1) {
+    pixel_rect(x0, y0, x0, y1 - 1);
+  } else {
+    pixel_rect(x0, y0, x1 - 1, y0);
+  }
 }
 
 static void net_piece_grid(const NetFit& fit, const NetPiece& piece) {
   const int columns = surface_columns(piece.surface);
   const int first = piece.first_row;
   const int last = piece.first_row + piece.rows;
-  for (int u = GUIDE_SPACING; u < columns; u += GUIDE_SPACING) net_line(fit, piece, u, first, u, last);
-  for (int v = first + GUIDE_SPACING; v < last; v += GUIDE_SPACING) {
-    net_line(fit, piece, 0, v, columns, v);
-  }
+  for (int u = GUIDE_SPACING; u < columns; u += GUIDE_SPACING) net_grid_line(fit, piece, u, first, u, last);
+  for (int v = first + GUIDE_SPACING; v < last; v += GUIDE_SPACING) net_grid_line(fit, piece, 0, v, columns, v);
 }
 
-// The outline on the piece's own border pixels (its first and last pixel rows
-// and columns), as four lines that each end one pixel past the corner so the
-// corner pixels are lit too.
+// The outline on the piece's own border pixels: its first and last pixel rows
+// and columns.
 static void net_piece_outline(const NetFit& fit, const NetPiece& piece) {
   double xa, ya, xb, yb;
   net_point(piece, 0, piece.first_row, &xa, &ya);
   net_point(piece, surface_columns(piece.surface), piece.first_row + piece.rows, &xb, &yb);
-  const double left = first_pixel(fit.left + std::fmin(xa, xb) * fit.scale);
-  const double right = last_pixel(fit.left + std::fmax(xa, xb) * fit.scale);
-  const double top = first_pixel(fit.top + std::fmin(ya, yb) * fit.scale);
-  const double bottom = last_pixel(fit.top + std::fmax(ya, yb) * fit.scale);
-  glVertex2d(left - 0.5, top);
-  glVertex2d(right + 0.5, top);
-  glVertex2d(left - 0.5, bottom);
-  glVertex2d(right + 0.5, bottom);
-  glVertex2d(left, top - 0.5);
-  glVertex2d(left, bottom + 0.5);
-  glVertex2d(right, top - 0.5);
-  glVertex2d(right, bottom + 0.5);
+  const int left = first_pixel(fit.left + std::fmin(xa, xb) * fit.scale);
+  const int right = last_pixel(fit.left + std::fmax(xa, xb) * fit.scale);
+  const int top = first_pixel(fit.top + std::fmin(ya, yb) * fit.scale);
+  const int bottom = last_pixel(fit.top + std::fmax(ya, yb) * fit.scale);
+  pixel_rect(left, top, right, top);
+  pixel_rect(left, bottom, right, bottom);
+  pixel_rect(left, top, left, bottom);
+  pixel_rect(right, top, right, bottom);
 }
 
 static const char* const SURFACE_LABELS[SURFACE_COUNT] = {"W1", "W2", "W3", "W4", "D", "B"};
@@ -159,12 +174,12 @@ void guides_draw_net() {
   guides_begin();
   if (view_guides) {
     guide_colour(false);
-    glBegin(GL_LINES);
+    glBegin(GL_QUADS);
     for (const NetPiece& piece : NET_PIECES) net_piece_grid(fit, piece);
     glEnd();
   }
   guide_colour(true);
-  glBegin(GL_LINES);
+  glBegin(GL_QUADS);
   for (const NetPiece& piece : NET_PIECES) net_piece_outline(fit, piece);
   glEnd();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
