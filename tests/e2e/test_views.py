@@ -34,6 +34,13 @@ def guide_pixels(shot, box=None):
 class ViewsCase(unittest.TestCase):
     def assert_net(self, shot, label):
         self.assertEqual(vs.check_net(shot, harness.room_shade), [], label)
+        # Each surface's name at the centre of each piece (twice for D and B).
+        scale, left, top = vs.net_fit(shot.width, shot.height)
+        for column, row in ((52, 20), (236, 20), (52, 56), (144, 56), (236, 56), (328, 56), (52, 92), (236, 92)):
+            x, y = int(left + column * scale), int(top + row * scale)
+            named = [(px, py) for py in range(y - 9, y + 9) for px in range(x - 10, x + 10)
+                     if vs.is_guide(shot.pixel(px, py))]
+            self.assertGreater(len(named), 10, (label, column, row))
 
     def assert_outside(self, shot, surfaces, heading, label):
         checked, bad = vs.check_outside(shot, harness.room_shade, surfaces, heading)
@@ -72,6 +79,11 @@ class WindowViewsTest(ViewsCase, test_keys.KeysCase):
 
         shot = self.press(prog, "F3", "[f3] => guides on")
         self.assert_net_guides(shot, True)
+        # The console square covers the net, its outlines and names.
+        shot = self.press(prog, "Escape", "[escape] => console on")
+        self.assertEqual(guide_pixels(shot, (0, shot.height - 256, 256, shot.height)), [])
+        self.assertEqual(vs.check_net(shot, harness.room_shade, [(2, 20, 16), (4, 60, 16), (3, 10, 5)]), [])
+        self.press(prog, "Escape", "[escape] => console off")
         shot = self.press(prog, "F3", "[f3] => guides off")
         self.assert_net_guides(shot, False)
 
