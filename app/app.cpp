@@ -11,6 +11,7 @@
 #include "effects/movie_slots.h"
 #include "effects/stream.h"
 #include "platform/platform.h"
+#include "render/view_kind.h"
 #include "render/waypoints.h"
 
 RenderConfig render_config = {nullptr, 25, 0.0, false};
@@ -24,6 +25,7 @@ void app_config_defaults() {
   window_config.rate = 60;
   window_config.fullscreen = true;
   render_config = {nullptr, 25, 0.0, false};
+  view_kind = VIEW_ROOM;
 }
 
 // Clamps in long so that numbers beyond the range of int still land on a bound.
@@ -81,6 +83,14 @@ static void option_seconds(const char* value) {
 // A fixed seed makes every random fill and effect repeat exactly.
 static void option_seed(const char* value) { platform_random_seed((unsigned)strtoul(value, nullptr, 10)); }
 
+// view=room|net|outside; anything else keeps the view and says so.
+static void option_view(const char* value) {
+  if (!view_kind_parse(value, &view_kind)) {
+    fprintf(stderr, "VeloraPreview: view=%s is not room, net or outside; the view stays %s\n", value,
+            view_kind_name(view_kind));
+  }
+}
+
 static const char RENDER[] = "render=";
 
 bool app_render_requested(int argc, char** argv) {
@@ -98,6 +108,7 @@ void app_parse_options(int argc, char** argv) {
   static const char FPS[] = "fps=";
   static const char SECONDS[] = "seconds=";
   static const char SEED[] = "seed=";
+  static const char VIEW[] = "view=";
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
@@ -111,6 +122,7 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, FPS, sizeof FPS - 1)) option_fps(arg + sizeof FPS - 1);
     if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
     if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
+    if (option_matches(arg, VIEW, sizeof VIEW - 1)) option_view(arg + sizeof VIEW - 1);
   }
 }
 

@@ -2,10 +2,13 @@
 // camera flight while it is hidden. Every key ends with the camera constraint.
 #include "app/keyboard.h"
 
+#include <cstdio>
+
 #include "app/app.h"
 #include "command/command.h"
 #include "console/console.h"
 #include "render/camera.h"
+#include "render/view_kind.h"
 
 static const int INPUT_CAPACITY = 256;
 
@@ -82,7 +85,33 @@ static void special_console(int key) {
   }
 }
 
+// F2 and F3, in both console modes: the next view, the guides on or off.
+static void special_view(int key) {
+  if (key == KEY_F2) {
+    view_kind = view_kind_next(view_kind);
+    char line[32];
+    snprintf(line, sizeof line, "[f2] => view %s", view_kind_name(view_kind));
+    console_print(line);
+  } else {
+    view_guides = !view_guides;
+    console_print(view_guides ? "[f3] => guides on" : "[f3] => guides off");
+  }
+}
+
+// In the outside view the arrow keys circle the room and raise or lower the
+// eye; false for every other key.
+static bool special_outside(int key) {
+  switch (key) {
+    case KEY_LEFT: view_outside_turn(-CAMERA_TURN, 0.0); return true;
+    case KEY_RIGHT: view_outside_turn(CAMERA_TURN, 0.0); return true;
+    case KEY_UP: view_outside_turn(0.0, CAMERA_TURN); return true;
+    case KEY_DOWN: view_outside_turn(0.0, -CAMERA_TURN); return true;
+    default: return false;
+  }
+}
+
 static void special_camera(int key) {
+  if (view_kind == VIEW_OUTSIDE && special_outside(key)) return;
   Vec3 h, s, u;
   camera_basis(&h, &s, &u);
   switch (key) {
@@ -104,6 +133,8 @@ void keyboard_on_special(int key, int x, int y) {
   (void)y;
   if (key == KEY_F4) {
     app_exit_requested = true;
+  } else if (key == KEY_F2 || key == KEY_F3) {
+    special_view(key);
   } else if (console_visible) {
     special_console(key);
   } else {

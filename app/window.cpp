@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/idle.h"
 #include "app/keyboard.h"
+#include "app/mouse.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
 #include "render/view.h"
@@ -54,6 +55,9 @@ void window_open(int* argc, char** argv) {
   glutIdleFunc(app_idle);
   glutKeyboardFunc(keyboard_on_key);
   glutSpecialFunc(keyboard_on_special);
+  // Beyond the four callbacks of the original design: the mouse turns the camera.
+  glutMouseFunc(mouse_on_button);
+  glutMotionFunc(mouse_on_motion);
 }
 
 void window_set_gl_state() { gl_state_set(); }

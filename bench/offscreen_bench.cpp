@@ -4,6 +4,8 @@
 //                  fixed-step clock, view_display, glFinish and the RGB copy;
 //   OffscreenPng   the same plus encoding the frame as PNG (in memory, so the
 //                  figure does not depend on the disk).
+//   OffscreenView  view_display and glFinish alone for each view (room, net,
+//                  outside), with the guides off and on, console hidden.
 // The console is shown, every lamp is drawn; the counter "fps" is frames per
 // second of real time.
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -24,6 +27,7 @@
 #include "platform/platform.h"
 #include "render/gl_state.h"
 #include "render/view_gl.h"
+#include "render/view_kind.h"
 
 static OSMesaContext bench_context = nullptr;
 static std::vector<unsigned char> bench_rgba;
@@ -86,7 +90,28 @@ static void BM_OffscreenPng(benchmark::State& state) {
   state.counters["png_bytes"] = (double)png.size();
 }
 
+static void BM_OffscreenView(benchmark::State& state) {
+  bench_use_size(1920, 1080);
+  console_visible = false;
+  app_idle_pass();
+  view_kind = (ViewKind)state.range(0);
+  view_guides = state.range(1) != 0;
+  for (auto _ : state) {
+    view_display();
+    glFinish();
+  }
+  view_kind = VIEW_ROOM;
+  view_guides = false;
+  console_visible = true;
+  state.SetLabel(std::string(view_kind_name((ViewKind)state.range(0))) + (state.range(1) ? " guides" : ""));
+}
+
 BENCHMARK(BM_OffscreenPass)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffscreenPng)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_OffscreenView)
+    ->ArgsProduct({{VIEW_ROOM, VIEW_NET, VIEW_OUTSIDE}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

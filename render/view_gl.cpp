@@ -12,6 +12,9 @@
 #include "console/console_display.h"
 #include "render/view.h"
 #include "render/view_mode.h"
+#include "render/view_kind.h"
+#include "render/view_net.h"
+#include "render/guides.h"
 
 // Where a surface's lamps lie: the corner P of lamp (0, 0), the column step C
 // and row step R that span each lamp, and the step from one row's start corner
@@ -76,11 +79,18 @@ void view_draw_room() {
 
 // The grey images of the surfaces: power-of-two textures (as OpenGL 1.x wants)
 // whose upper left columns x rows texels are the lamps, row 0 first.
-static const int ROOM_TEXTURE_WIDTH = 128;
+static const int ROOM_TEXTURE_WIDTH = ROOM_TEXTURE_WIDTH_TEXELS;
 
-static int room_texture_height(SurfaceId s) { return surface_rows(s) > 32 ? 128 : 32; }
+int room_texture_height(SurfaceId s) { return surface_rows(s) > 32 ? 128 : 32; }
 
-static unsigned room_texture_name(SurfaceId s) { return ROOM_TEXTURE_FIRST + (unsigned)(s - SURFACE_W1); }
+unsigned room_texture_name(SurfaceId s) { return ROOM_TEXTURE_FIRST + (unsigned)(s - SURFACE_W1); }
+
+Vec3 view_surface_point(SurfaceId surface, double u, double v) {
+  const SurfacePlacement& s = SURFACE_PLACEMENT[surface - SURFACE_W1];
+  const bool reversed = vec3_dot(s.row_step, s.row_advance) < 0;
+  const Vec3 start = reversed ? vec3_add(s.origin, s.row_step) : s.origin;
+  return vec3_add(start, vec3_combine(u, s.column_step, v, s.row_advance));
+}
 
 void view_room_textures_init() {
   static const unsigned char black[ROOM_TEXTURE_WIDTH * 128] = {};
@@ -128,22 +138,34 @@ static void view_draw_surface_quad(const SurfacePlacement& s) {
 // The fast way: 28 KB of lamps uploaded, six quads drawn. The pixel texture on
 // unit 1 modulates the grey as the lamp colour does in view_draw_lamp; without
 // an image it is incomplete and the lamps show their plain grey.
-static void view_draw_room_surfaces() {
+void view_room_textures_update() {
   for (const SurfacePlacement& s : SURFACE_PLACEMENT) {
     glBindTexture(GL_TEXTURE_2D, room_texture_name(s.surface));
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, surface_columns(s.surface), surface_rows(s.surface),
                     GL_LUMINANCE, GL_UNSIGNED_BYTE, room_buffer_surface(&room_display, s.surface));
   }
+}
+
+void view_pixel_texture_unit(bool on) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
-  glEnable(GL_TEXTURE_2D);
+  if (on) {
+    glEnable(GL_TEXTURE_2D);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
   glActiveTexture(GL_TEXTURE0);
+}
+
+static void view_draw_room_surfaces(unsigned hidden) {
+  view_room_textures_update();
+  view_pixel_texture_unit(true);
   glColor3f(1.0f, 1.0f, 1.0f);
-  for (const SurfacePlacement& s : SURFACE_PLACEMENT) view_draw_surface_quad(s);
+  for (const SurfacePlacement& s : SURFACE_PLACEMENT) {
+    if (!(hidden & (1u << (s.surface - 1)))) view_draw_surface_quad(s);
+  }
   // Unit 1 off again so the next frame's background and console are not modulated.
-  glActiveTexture(GL_TEXTURE1);
-  glDisable(GL_TEXTURE_2D);
-  glActiveTexture(GL_TEXTURE0);
+  view_pixel_texture_unit(false);
   glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
 }
 
@@ -193,6 +215,30 @@ static void view_draw_console() {
   glEnd();
 }
 
+// The camera's frustum (90 degrees across) and look-at.
+static void view_room_projection() {
+  const double k = (double)window_config.height / (double)window_config.width;
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-0.01, 0.01, -0.01 * k, 0.01 * k, 0.01, 20.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const Vec3 eye = camera_position;
+  const Vec3 at = vec3_add(camera_position, camera_front);
+  gluLookAt(eye.x, eye.y, eye.z, at.x, at.y, at.z, CAMERA_UP.x, CAMERA_UP.y, CAMERA_UP.z);
+}
+
+// The orbit round the room; returns the surfaces left out.
+static unsigned view_outside_projection() {
+  glMatrixMode(GL_PROJECTION);
+  gluPerspective(OUTSIDE_FIELD_OF_VIEW, (double)window_config.width / (double)window_config.height, 1.0, 60.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const Vec3 eye = view_outside_eye();
+  const Vec3 at = OUTSIDE_TARGET;
+  gluLookAt(eye.x, eye.y, eye.z, at.x, at.y, at.z, CAMERA_UP.x, CAMERA_UP.y, CAMERA_UP.z);
+  return view_outside_hidden_surfaces(eye);
+}
+
 void view_display() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
@@ -210,14 +256,17 @@ void view_display() {
   if (background_enabled) view_draw_background();
   if (console_visible) view_draw_console();
 
-  const double k = (double)window_config.height / (double)window_config.width;
-  glMatrixMode(GL_PROJECTION);
-  glFrustum(-0.01, 0.01, -0.01 * k, 0.01 * k, 0.01, 20.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  const Vec3 eye = camera_position;
-  const Vec3 at = vec3_add(camera_position, camera_front);
-  gluLookAt(eye.x, eye.y, eye.z, at.x, at.y, at.z, CAMERA_UP.x, CAMERA_UP.y, CAMERA_UP.z);
+  if (view_kind == VIEW_NET) {
+    view_net_draw();
+    if (view_swap) view_swap();
+    return;
+  }
+  unsigned hidden = 0;
+  if (view_kind == VIEW_OUTSIDE) {
+    hidden = view_outside_projection();
+  } else {
+    view_room_projection();
+  }
 
   if (antialias_enabled) {
     glEnable(GL_POINT_SMOOTH);
@@ -230,11 +279,12 @@ void view_display() {
   glBindTexture(GL_TEXTURE_2D, PIXEL_TEXTURE);
   glEnable(GL_TEXTURE_2D);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  if (view_draws_lamp_quads()) {
+  if (view_draws_lamp_quads() && hidden == 0) {
     view_draw_room();
   } else {
-    view_draw_room_surfaces();
+    view_draw_room_surfaces(hidden);
   }
+  if (view_guides) guides_draw_room(hidden);
 
   if (view_swap) view_swap();
 }

@@ -12,6 +12,7 @@
 #include "command/script.h"
 #include "console/log.h"
 #include "platform/platform.h"
+#include "render/view_kind.h"
 
 namespace {
 
@@ -228,6 +229,31 @@ TEST_F(OptionsTest, SeedRepeatsTheRandomSequence) {
   const std::vector<int> first = draws("seed=42");
   EXPECT_EQ(draws("SEED=42"), first);
   EXPECT_NE(draws("seed=43"), first);
+}
+
+}  // namespace
+
+namespace {
+
+// view= picks the view; a word it does not know leaves the one before.
+TEST(ViewOptionTest, ViewOptionPicksTheViewAndKeepsItOnAnUnknownWord) {
+  struct Case {
+    std::vector<std::string> args;
+    ViewKind kind;
+  } cases[] = {
+      {{}, VIEW_ROOM},
+      {{"view=net"}, VIEW_NET},
+      {{"VIEW=Outside"}, VIEW_OUTSIDE},
+      {{"view=net", "view=room"}, VIEW_ROOM},
+      {{"view=outside", "view=sideways"}, VIEW_OUTSIDE},
+      {{"view="}, VIEW_ROOM},
+  };
+  for (const Case& c : cases) {
+    app_config_defaults();
+    parse(c.args);
+    EXPECT_EQ(view_kind, c.kind) << (c.args.empty() ? "(none)" : c.args.back());
+  }
+  app_config_defaults();
 }
 
 }  // namespace
