@@ -35,7 +35,7 @@ static long long bmp_file_size(FILE* f) {
 }
 
 static const char BMP3_HINT[] =
-    "only uncompressed 24-bit or 8-bit BMPs with the 40-byte header are read; "
+    "only uncompressed 24-bit (or 8-bit) BMPs with a 40-byte header are read: "
     "ImageMagick writes the right kind with BMP3: (convert in.png BMP3:out.bmp)";
 
 // A file that does not begin with "BM": say what it looks like instead.

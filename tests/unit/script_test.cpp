@@ -116,7 +116,7 @@ TEST_F(ScriptTest, AppendFailures) {
   EXPECT_EQ(-1, script_append_file(dir_.c_str()));
   EXPECT_EQ("keep", pending());
   EXPECT_EQ(1, run("ScriptLoad " + dir_));
-  EXPECT_EQ("  script could not be loaded", last_printed());
+  EXPECT_EQ("  \"" + dir_ + "\": not a regular file (a folder)", last_printed());
   EXPECT_EQ("keep", pending());
 }
 
@@ -309,10 +309,11 @@ TEST_F(ScriptTest, LoadReplaceUnloadMessages) {
   const std::vector<Case> cases = {
       {"x\n", "ScriptLoad " + two, {"  script loaded (2 lines)"}, "x\na\nb\n"},
       {"x", "scriptload " + two, {"  script loaded (2 lines)"}, "x\na\nb\n"},
-      {"x\n", "ScriptLoad " + missing, {"  script could not be loaded"}, "x\n"},
-      {"x\n", "ScriptLoad", {"  script could not be loaded"}, "x\n"},
+      {"x\n", "ScriptLoad " + missing, {"  script could not be loaded", "  \"" + missing + "\": no such file"}, "x\n"},
+      {"x\n", "ScriptLoad", {"  script could not be loaded", "  no file name given"}, "x\n"},
       {"x\n", "ScriptReplace " + two, {"  old script unloaded", "  new script loaded (2 lines)"}, "a\nb\n"},
-      {"x\n", "ScriptReplace " + missing, {"  old script unloaded", "  new script could not be loaded"}, ""},
+      {"x\n", "ScriptReplace " + missing,
+       {"  old script unloaded", "  new script could not be loaded", "  \"" + missing + "\": no such file"}, ""},
       {"x\n", "ScriptUnload", {"  script unloaded"}, ""},
   };
   for (const Case& c : cases) {
