@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "app/idle.h"
 #include "app/render_output.h"
+#include "app/render_report.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   if (render_output_open(render_config.path, width, height, fps) != 0) render_die(render_output_error());
 
   gl_state_set();
+  render_report_install(argc, argv, render_config.strict);
   clock_use_fixed_step(fps);
   app_startup_finish(gl_state_vendor(), gl_state_renderer(), gl_state_version());
   app_catch_signals();
@@ -77,7 +79,14 @@ int main(int argc, char** argv) {
   const uint64_t start_ms = platform_ticks_ms();
   uint64_t last_progress_ms = start_ms;
   long frames = 0;
-  while (frames < limit) {
+  // "from=": passes before that program time run but are not drawn.
+  const long skipped = render_frames_before(render_config.from, fps);
+  for (long pass = 0; pass < skipped && pass < limit; ++pass) {
+    app_idle_pass();
+    if (app_exit_requested) break;
+    clock_step_frame();
+  }
+  while (frames + skipped < limit && !app_exit_requested) {
     app_idle_pass();
     // As in the window, the pass that sees the exit request is not drawn.
     if (app_exit_requested) break;
@@ -90,8 +99,8 @@ int main(int argc, char** argv) {
     const uint64_t now_ms = platform_ticks_ms();
     if (now_ms - last_progress_ms >= 1000) {
       last_progress_ms = now_ms;
-      fprintf(stderr, "%s: %ld of %ld frames, program time %.2f s, %.1f frames/s\n", PROGRAM, frames, limit,
-              (double)frames / fps, render_rate(frames, render_elapsed_s(start_ms)));
+      fprintf(stderr, "%s: %ld of %ld frames, program time %.2f s, %.1f frames/s\n", PROGRAM, frames,
+              limit - skipped, (double)(frames + skipped) / fps, render_rate(frames, render_elapsed_s(start_ms)));
     }
   }
   if (render_output_finish() != 0) render_die(render_output_error());
