@@ -36,7 +36,9 @@ static void report_line(ScriptOrigin origin, const char* line) {
 
 static void report_failure(const char* message, const char* reason) {
   const ScriptOrigin origin = script_current_origin();
-  if (origin.file == SCRIPT_ORIGIN_COMMAND_LINE && report_script_given) {
+  if (origin.file == SCRIPT_ORIGIN_COMMAND_LINE) {
+    // Without script= a missing VeloraPreview.ini just leaves the room as it starts.
+    if (!report_script_given) return;
     // The start-up "scriptload" of script=: nothing of the show would run.
     fprintf(stderr, "%s: the script of script= could not be loaded%s%s\n", PROGRAM, reason ? ": " : "",
             reason ? report_trim(reason) : "");
