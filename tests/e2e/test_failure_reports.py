@@ -7,7 +7,7 @@ from=). Everything runs headless except --help, which must not need a
 display at all."""
 
 import os
-import stat
+import shutil
 import subprocess
 import unittest
 
@@ -34,8 +34,7 @@ def make_pictures(d):
         f.write("# FlarionMini Movie 2x1\n@ 100\n1 2\n")
     with open(os.path.join(d, "badhead.flm"), "w") as f:
         f.write("# FlarionLights Movie 18 x8\n@ 100\n01\n")
-    with open(os.path.join(d, "locked.jpg"), "wb") as f:
-        f.write(open(os.path.join(d, "photo.jpg"), "rb").read())
+    shutil.copy(os.path.join(d, "photo.jpg"), os.path.join(d, "locked.jpg"))
     os.chmod(os.path.join(d, "locked.jpg"), 0)
     os.chmod(d, 0o777)
     for name in os.listdir(d):
