@@ -21,7 +21,7 @@
 
 static const char* const BANNER[] = {
     "VeloraPreview",
-    "  " APP_VERSION_TEXT,
+    ("  " APP_VERSION_TEXT),
     "  copyright (c) 2026 the VeloraPreview developers",
     "  released under the MIT License (see LICENSE)",
     "  some important keys:",
