@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
   const int fps = render_config.fps;
   const long limit = render_frame_limit(render_config.seconds_given, render_config.seconds, fps);
 
+  if (render_frames_before(render_config.from, fps) >= limit) {
+    fprintf(stderr, "%s: from=%g lies at or after the end of the render (%ld frames at %d fps): no frame to write\n",
+            PROGRAM, render_config.from, limit, fps);
+    return 1;
+  }
   platform_tune_allocator();
   render_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
   if (!render_context) render_die("cannot create an off-screen OpenGL context (OSMesa)");

@@ -164,6 +164,12 @@ class FailureReports(unittest.TestCase):
         for n in range(1, 6):
             with open(part.frame(n), "rb") as a, open(whole.frame(n + 5), "rb") as b:
                 self.assertEqual(a.read(), b.read(), "frame %d" % n)
+        # A from= at or after the end would write nothing: refused before anything is made.
+        late = self.render(["render=out/", "seconds=1", "fps=10", "from=1"], script)
+        self.assertEqual(late.rc, 1)
+        self.assertEqual(self.stderr_lines(late), [
+            "VeloraPreview: from=1 lies at or after the end of the render (10 frames at 10 fps): no frame to write"])
+        self.assertFalse(os.path.exists(late.path("out")))
 
 
 if __name__ == "__main__":
