@@ -1,9 +1,11 @@
 // Window configuration from the command line, the exit request and the exit
 // handler. The idle pass lives with the window code (it needs GLUT).
 #include "app/app.h"
+#include "app/usage.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "command/script.h"
@@ -14,7 +16,7 @@
 #include "render/view_kind.h"
 #include "render/waypoints.h"
 
-RenderConfig render_config = {nullptr, 25, 0.0, false};
+RenderConfig render_config = {nullptr, 25, 0.0, false, 0.0, false};
 
 static const int SCRIPT_COMMAND_LIMIT = 255;
 
@@ -24,7 +26,7 @@ void app_config_defaults() {
   window_config.depth = 16;
   window_config.rate = 60;
   window_config.fullscreen = true;
-  render_config = {nullptr, 25, 0.0, false};
+  render_config = {nullptr, 25, 0.0, false, 0.0, false};
   view_kind = VIEW_ROOM;
 }
 
@@ -35,9 +37,25 @@ static int clamp_long(long v, long lo, long hi) {
   return (int)v;
 }
 
+// Set when some option took the argument being handled.
+static bool option_taken = false;
+
 // True when arg begins with name, ignoring case.
 static bool option_matches(const char* arg, const char* name, size_t name_len) {
-  return strncasecmp(arg, name, name_len) == 0;
+  const bool match = strncasecmp(arg, name, name_len) == 0;
+  if (match) option_taken = true;
+  return match;
+}
+
+// A flag such as "--strict": the whole argument, ignoring case.
+static bool option_flag(const char* arg, const char* name) {
+  return option_matches(arg, name, strlen(name) + 1);
+}
+
+static double option_time(const char* value) {
+  double s = atof(value);
+  if (!(s >= 0.0)) s = 0.0;  // also catches NaN
+  return s > 86400.0 ? 86400.0 : s;
 }
 
 static void option_script(const char* name) {
@@ -112,6 +130,11 @@ void app_parse_options(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
+    option_taken = false;
+    if (option_flag(arg, "--help") || option_flag(arg, "-h")) app_print_usage_and_exit();
+    if (option_flag(arg, "--version")) app_print_version_and_exit();
+    if (option_flag(arg, "--strict")) render_config.strict = true;
+    if (option_matches(arg, "from=", 5)) render_config.from = option_time(arg + 5);
     // Every name is tried for every argument; the names cannot overlap, so at
     // most one of them matches.
     if (option_matches(arg, SCRIPT, sizeof SCRIPT - 1)) option_script(arg + sizeof SCRIPT - 1);
@@ -123,6 +146,7 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
     if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
     if (option_matches(arg, VIEW, sizeof VIEW - 1)) option_view(arg + sizeof VIEW - 1);
+    if (!option_taken) fprintf(stderr, "VeloraPreview: ignored argument: %s\n", arg);
   }
 }
 

@@ -11,6 +11,8 @@ struct RenderConfig {
   int fps;             // 1..240, default 25
   double seconds;      // 0..86400; only meaningful when seconds_given
   bool seconds_given;  // without it the script's Exit ends the render, at the latest after 60 s
+  double from;         // "from=": frames before this program time are left out
+  bool strict;         // "--strict": the first reported failure ends the render with status 1
 };
 
 extern RenderConfig render_config;

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "app/idle.h"
 #include "app/render_output.h"
+#include "app/render_report.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
   const int fps = render_config.fps;
   const long limit = render_frame_limit(render_config.seconds_given, render_config.seconds, fps);
 
+  if (render_frames_before(render_config.from, fps) >= limit) {
+    fprintf(stderr, "%s: from=%g lies at or after the end of the render (%ld frames at %d fps): no frame to write\n",
+            PROGRAM, render_config.from, limit, fps);
+    return 1;
+  }
   platform_tune_allocator();
   render_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
   if (!render_context) render_die("cannot create an off-screen OpenGL context (OSMesa)");
@@ -70,6 +76,7 @@ int main(int argc, char** argv) {
   if (render_output_open(render_config.path, width, height, fps) != 0) render_die(render_output_error());
 
   gl_state_set();
+  render_report_install(argc, argv, render_config.strict);
   clock_use_fixed_step(fps);
   app_startup_finish(gl_state_vendor(), gl_state_renderer(), gl_state_version());
   app_catch_signals();
@@ -77,7 +84,14 @@ int main(int argc, char** argv) {
   const uint64_t start_ms = platform_ticks_ms();
   uint64_t last_progress_ms = start_ms;
   long frames = 0;
-  while (frames < limit) {
+  // "from=": passes before that program time run but are not drawn.
+  const long skipped = render_frames_before(render_config.from, fps);
+  for (long pass = 0; pass < skipped && pass < limit; ++pass) {
+    app_idle_pass();
+    if (app_exit_requested) break;
+    clock_step_frame();
+  }
+  while (frames + skipped < limit && !app_exit_requested) {
     app_idle_pass();
     // As in the window, the pass that sees the exit request is not drawn.
     if (app_exit_requested) break;
@@ -90,8 +104,8 @@ int main(int argc, char** argv) {
     const uint64_t now_ms = platform_ticks_ms();
     if (now_ms - last_progress_ms >= 1000) {
       last_progress_ms = now_ms;
-      fprintf(stderr, "%s: %ld of %ld frames, program time %.2f s, %.1f frames/s\n", PROGRAM, frames, limit,
-              (double)frames / fps, render_rate(frames, render_elapsed_s(start_ms)));
+      fprintf(stderr, "%s: %ld of %ld frames, program time %.2f s, %.1f frames/s\n", PROGRAM, frames,
+              limit - skipped, (double)(frames + skipped) / fps, render_rate(frames, render_elapsed_s(start_ms)));
     }
   }
   if (render_output_finish() != 0) render_die(render_output_error());

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/app.h"
+#include "app/usage.h"
 #include "platform/clock.h"
 #include "command/script.h"
 #include "console/console.h"
@@ -20,7 +21,7 @@
 
 static const char* const BANNER[] = {
     "VeloraPreview",
-    "  version 1.0 date 2005-03-24",
+    ("  " APP_VERSION_TEXT),
     "  copyright (c) 2026 the VeloraPreview developers",
     "  released under the MIT License (see LICENSE)",
     "  some important keys:",

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "command/command_handlers.h"
+#include "command/report.h"
 #include "console/console.h"
 
 namespace {
@@ -85,7 +86,7 @@ static_assert(sizeof(COMMAND_TABLE) / sizeof(COMMAND_TABLE[0]) == COMMAND_KEYWOR
               "one table entry per keyword");
 
 int command_unknown() {
-  console_print("  unknown command (type \"help\" for list of commands)");
+  command_report_failure("  unknown command (type \"help\" for list of commands)");
   return 1;
 }
 

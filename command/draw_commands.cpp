@@ -1,9 +1,11 @@
 // Drawing commands on room_content: Pixel, Line, Rect, ImageBmp, ImageJpg,
 // ColorSet, ColorRandom and TextWrite. Each reports one console line.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "command/command_handlers.h"
+#include "command/report.h"
 #include "image/image.h"
 #include "room/draw.h"
 #include "room/text.h"
@@ -37,7 +39,11 @@ void draw_image_file(ArgCursor* args, ImageReader reader) {
   int height = 0;
   unsigned char* pixels = nullptr;
   if (!reader(name, &width, &height, &pixels)) {
-    command_printf("  image \"%s\" could not be loaded", name);
+    const size_t size = std::strlen(name) + 40;
+    char* message = static_cast<char*>(std::malloc(size));
+    if (message != nullptr) std::snprintf(message, size, "  image \"%s\" could not be loaded", name);
+    command_report_load_failure(message != nullptr ? message : "  image could not be loaded", name);
+    std::free(message);
     return;
   }
   room_draw_image(at.start, at.dir, width, height, pixels);

@@ -2,6 +2,9 @@
 // movie into a slot) and MoviePos (place and direction). Slot numbers clamp
 // into 0..15; each command reports one console line.
 #include "command/command_handlers.h"
+#include "command/report.h"
+
+#include <cstdio>
 #include "effects/movie_slots.h"
 
 static unsigned read_slot(ArgCursor* args) {
@@ -25,7 +28,9 @@ void cmd_movie_file(ArgCursor* args) {
   if (movie_slot_load(n, args_rest(args)) == 0) {
     command_printf("  movie %u loaded successfully", n);
   } else {
-    command_printf("  movie %u could not be loaded", n);
+    char message[64];
+    std::snprintf(message, sizeof message, "  movie %u could not be loaded", n);
+    command_report_load_failure(message, args_rest(args));
   }
 }
 

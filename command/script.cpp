@@ -11,6 +11,10 @@
 #include "command/command.h"
 #include "console/console.h"
 #include "platform/file.h"
+#include "platform/load_reason.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,14 @@ char* pending_block = nullptr;  // start..start+length is the pending text, NUL 
 size_t pending_start = 0;
 size_t pending_length = 0;
 size_t pending_capacity = 0;
+
+// Where each pending line came from, one entry per line in the same order, so
+// that failures can name the script file and line. Consumed entries are
+// dropped from the front by moving origin_start, like the text.
+std::vector<ScriptOrigin> origins;
+size_t origin_start = 0;
+std::vector<std::string> origin_files;  // file names; an origin's file indexes here
+ScriptOrigin current_origin = {SCRIPT_ORIGIN_NONE, 0};
 
 ScriptRunState run_state = SCRIPT_RUNNING;
 double wake_time = 0.0;
@@ -53,6 +65,29 @@ bool pending_append(const char* text, size_t n) {
   return true;
 }
 
+void origin_push(int file, int line) {
+  if (origin_start > 0 && origin_start * 2 >= origins.size()) {
+    origins.erase(origins.begin(), origins.begin() + (long)origin_start);
+    origin_start = 0;
+  }
+  origins.push_back(ScriptOrigin{file, line});
+}
+
+// The index of a file name, added once: a script that loads itself in a loop
+// does not grow the list.
+int origin_file_index(const char* name) {
+  for (size_t i = 0; i < origin_files.size(); ++i) {
+    if (origin_files[i] == name) return (int)i;
+  }
+  origin_files.push_back(name);
+  return (int)origin_files.size() - 1;
+}
+
+ScriptOrigin origin_pop() {
+  if (origin_start >= origins.size()) return ScriptOrigin{SCRIPT_ORIGIN_NONE, 0};
+  return origins[origin_start++];
+}
+
 char* pending_text() { return pending_block == nullptr ? empty_text : pending_block + pending_start; }
 
 // Reads the next piece of a line like fgets with a 1024-byte buffer (at most
@@ -73,21 +108,34 @@ size_t read_piece(FILE* f, char* piece) {
 
 void script_set_pending(const char* command) {
   script_clear_pending();
-  if (command != nullptr) pending_append(command, std::strlen(command));
+  if (command != nullptr && pending_append(command, std::strlen(command))) origin_push(SCRIPT_ORIGIN_COMMAND_LINE, 0);
 }
 
 int script_append_file(const char* name) {
-  if (name == nullptr || name[0] == '\0') return -1;
-  if (pending_length >= static_cast<size_t>(SCRIPT_TEXT_LIMIT)) return -1;
+  load_reason_clear();
+  if (name == nullptr || name[0] == '\0') {
+    load_reason_set("no file name given");
+    return -1;
+  }
+  if (pending_length >= static_cast<size_t>(SCRIPT_TEXT_LIMIT)) {
+    load_reason_set("too long a script: the lines still to run already hold %zu characters, the limit is %ld",
+                    pending_length, SCRIPT_TEXT_LIMIT);
+    return -1;
+  }
   FILE* f = platform_open_regular(name, "r");
   if (f == nullptr) return -1;
   const size_t length_before = pending_length;
+  const size_t origins_before = origins.size() - origin_start;
   if (pending_length > 0 && pending_text()[pending_length - 1] != '\n') pending_append("\n", 1);
+  const int file = origin_file_index(name);
   char piece[SCRIPT_PIECE_MAX + 1];
   int count = 0;
+  int line = 1;
   for (;;) {
     size_t n = read_piece(f, piece);
     if (n == 0) break;
+    const int piece_line = line;
+    if (piece[n - 1] == '\n') ++line;
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
       if (static_cast<unsigned char>(piece[i]) >= 32) piece[kept++] = piece[i];
@@ -95,6 +143,7 @@ int script_append_file(const char* name) {
     if (kept == 0) continue;
     piece[kept++] = '\n';
     if (!pending_append(piece, kept)) break;
+    origin_push(file, piece_line);
     ++count;
   }
   // A name that opens but cannot be read (a directory opens fine here) is a
@@ -102,6 +151,8 @@ int script_append_file(const char* name) {
   const bool unreadable = std::ferror(f) != 0 && count == 0;
   std::fclose(f);
   if (unreadable) {
+    load_reason_set("the file cannot be read");
+    origins.resize(origin_start + origins_before);
     pending_length = length_before;
     pending_text()[pending_length] = '\0';
     return -1;
@@ -134,6 +185,10 @@ int script_step() {
   // pending text first, so a command may load or replace scripts freely.
   char* line = static_cast<char*>(std::malloc(line_length + 1));
   if (line == nullptr) return 1;
+  for (size_t i = 0; i < skip; ++i) {
+    if (text[i] == '\n') origin_pop();
+  }
+  ScriptOrigin origin = origin_pop();
   std::memcpy(line, text + skip, line_length);
   line[line_length] = '\0';
   size_t consumed = end < pending_length ? end + 1 : end;
@@ -143,7 +198,9 @@ int script_step() {
   char echo[256];
   std::snprintf(echo, sizeof echo, "[script] %s", line);
   console_print(echo);
+  current_origin = origin;
   int result = command_execute(line);
+  current_origin = ScriptOrigin{SCRIPT_ORIGIN_NONE, 0};
   std::free(line);
   return result;
 }
@@ -154,14 +211,26 @@ void script_free() {
   pending_start = 0;
   pending_length = 0;
   pending_capacity = 0;
+  std::vector<ScriptOrigin>().swap(origins);
+  std::vector<std::string>().swap(origin_files);
+  origin_start = 0;
 }
 
 const char* script_pending() { return pending_text(); }
 
 void script_clear_pending() {
+  origins.clear();
+  origin_start = 0;
   pending_start = 0;
   pending_length = 0;
   if (pending_block != nullptr) pending_block[0] = '\0';
+}
+
+ScriptOrigin script_current_origin() { return current_origin; }
+
+const char* script_origin_file(ScriptOrigin origin) {
+  if (origin.file < 0 || (size_t)origin.file >= origin_files.size()) return nullptr;
+  return origin_files[(size_t)origin.file].c_str();
 }
 
 ScriptRunState script_state() { return run_state; }

@@ -12,6 +12,16 @@ enum ScriptRunState {
   SCRIPT_WAITING = 2,
 };
 
+// Where a pending line came from: a line of a script file (file indexes the
+// names loaded so far, line counts from 1), the start-up command of the
+// command line, or nowhere (typed at the console, or no line running).
+const int SCRIPT_ORIGIN_NONE = -1;
+const int SCRIPT_ORIGIN_COMMAND_LINE = -2;
+struct ScriptOrigin {
+  int file;
+  int line;
+};
+
 void script_set_pending(const char* command);
 int script_append_file(const char* name);
 void script_run();
@@ -24,4 +34,8 @@ void script_clear_pending();
 ScriptRunState script_state();
 void script_set_state(ScriptRunState s);
 double script_wake_time();
+// The origin of the line that runs now (while its command executes).
+ScriptOrigin script_current_origin();
+// The file name of an origin, or null for the command line and none.
+const char* script_origin_file(ScriptOrigin origin);
 void script_set_wake_time(double t);

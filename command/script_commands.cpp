@@ -4,13 +4,14 @@
 
 #include "platform/clock.h"
 #include "command/command_handlers.h"
+#include "command/report.h"
 #include "command/script.h"
 #include "console/console.h"
 
 void cmd_script_load(ArgCursor* args) {
   int n = script_append_file(args_rest(args));
   if (n < 0) {
-    console_print("  script could not be loaded");
+    command_report_load_failure("  script could not be loaded", args_rest(args));
   } else {
     command_printf("  script loaded (%d lines)", n);
   }
@@ -21,7 +22,7 @@ void cmd_script_replace(ArgCursor* args) {
   console_print("  old script unloaded");
   int n = script_append_file(args_rest(args));
   if (n < 0) {
-    console_print("  new script could not be loaded");
+    command_report_load_failure("  new script could not be loaded", args_rest(args));
   } else {
     command_printf("  new script loaded (%d lines)", n);
   }

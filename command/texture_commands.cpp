@@ -1,6 +1,7 @@
 // Display switches and textures: BackGr, AntiAlias, BackLoadBmp, BackLoadJpg,
 // BackUnload, PixTexLoadBmp, PixTexLoadJpg and PixTexUnload.
 #include "command/command_handlers.h"
+#include "command/report.h"
 #include "console/console.h"
 #include "render/texture.h"
 #include "render/view.h"
@@ -16,7 +17,10 @@ bool toggle_then_switch(const ArgCursor* args, bool flag) {
   return flag;
 }
 
-void report(bool ok, const char* loaded, const char* not_loaded) { console_print(ok ? loaded : not_loaded); }
+void report(bool ok, const char* loaded, const char* not_loaded, const ArgCursor* args) {
+  if (ok) console_print(loaded);
+  else command_report_load_failure(not_loaded, args_rest(args));
+}
 
 }  // namespace
 
@@ -31,11 +35,11 @@ void cmd_anti_alias(ArgCursor* args) {
 }
 
 void cmd_back_load_bmp(ArgCursor* args) {
-  report(background_load(args_rest(args), image_read_bmp), "  background loaded", "  background not loaded");
+  report(background_load(args_rest(args), image_read_bmp), "  background loaded", "  background not loaded", args);
 }
 
 void cmd_back_load_jpg(ArgCursor* args) {
-  report(background_load(args_rest(args), image_read_jpeg), "  background loaded", "  background not loaded");
+  report(background_load(args_rest(args), image_read_jpeg), "  background loaded", "  background not loaded", args);
 }
 
 void cmd_back_unload(ArgCursor*) {
@@ -45,12 +49,12 @@ void cmd_back_unload(ArgCursor*) {
 
 void cmd_pix_tex_load_bmp(ArgCursor* args) {
   report(pixel_texture_load(args_rest(args), image_read_bmp), "  pixel texture loaded",
-         "  pixel texture not loaded");
+         "  pixel texture not loaded", args);
 }
 
 void cmd_pix_tex_load_jpg(ArgCursor* args) {
   report(pixel_texture_load(args_rest(args), image_read_jpeg), "  pixel texture loaded",
-         "  pixel texture not loaded");
+         "  pixel texture not loaded", args);
 }
 
 void cmd_pix_tex_unload(ArgCursor*) {

@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "platform/file.h"
+#include "platform/load_reason.h"
 
 // Everything the error path needs lives in one heap record whose address is
 // fixed before setjmp, so nothing read after the jump is an automatic variable
@@ -22,10 +23,12 @@ struct JpegRead {
 };
 
 // A fatal library error (not a JPEG, damaged data, a colour layout that cannot
-// become RGB) returns to the reader instead of ending the program. The message
-// still goes to standard error the way the library would print it.
+// become RGB) returns to the reader instead of ending the program; the
+// library's message becomes the recorded reason, which the caller prints.
 static void jpeg_error_escape(j_common_ptr cinfo) {
-  (*cinfo->err->output_message)(cinfo);
+  char message[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, message);
+  load_reason_set("not a JPEG file, or a damaged one (libjpeg: %s)", message);
   JpegRead* r = (JpegRead*)cinfo->client_data;
   longjmp(r->escape, 1);
 }
@@ -34,12 +37,17 @@ int image_read_jpeg(const char* name, int* width, int* height, unsigned char** p
   *width = -1;
   *height = -1;
   *pixels = nullptr;
-  if (name == nullptr || name[0] == '\0') return 0;
+  load_reason_clear();
+  if (name == nullptr || name[0] == '\0') {
+    load_reason_set("no file name given");
+    return 0;
+  }
   FILE* file = platform_open_regular(name, "rb");
   if (file == nullptr) return 0;
 
   JpegRead* r = (JpegRead*)calloc(1, sizeof(JpegRead));
   if (r == nullptr) {
+    load_reason_set("out of memory");
     fclose(file);
     return 0;
   }
@@ -69,16 +77,23 @@ int image_read_jpeg(const char* name, int* width, int* height, unsigned char** p
     w = r->cinfo.output_width;
     h = r->cinfo.output_height;
     fail = r->cinfo.output_components != 3 || w <= 0 || h <= 0 || w * h > IMAGE_MAX_PIXELS;
+    if (r->cinfo.output_components != 3) load_reason_set("a JPEG whose colours cannot be decoded to RGB");
+  }
+  if (w * h > IMAGE_MAX_PIXELS) {
+    load_reason_set("the picture's size, %lld x %lld pixels, is over the limit of %lld pixels", w, h,
+                    IMAGE_MAX_PIXELS);
   }
   if (!fail) {
     stride = image_stride((int)w);
     r->block = (unsigned char*)malloc((size_t)(h * stride));
     fail = r->block == nullptr;
+    if (fail) load_reason_set("out of memory");
   }
   while (!fail && r->cinfo.output_scanline < r->cinfo.output_height) {
     JSAMPROW row = r->block + (long long)r->cinfo.output_scanline * stride;
     // The stdio source never suspends; no row would mean no progress.
     fail = jpeg_read_scanlines(&r->cinfo, &row, 1) != 1;
+    if (fail) load_reason_set("damaged JPEG file (decoding stopped before the last row)");
   }
   if (fail) {
     jpeg_destroy_decompress(&r->cinfo);

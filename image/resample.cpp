@@ -1,6 +1,8 @@
 // Area-averaging resampler and tile cutter.
 #include "image/resample.h"
 
+#include "platform/load_reason.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +143,10 @@ int image_load_scaled(const char* name, int width, int height, unsigned char** p
   // A picture without pixels has nothing to average: the load fails.
   image_resample(w, h, block, width, height, pixels);
   free(block);
+  if (*pixels == nullptr) {
+    if (w > 0 && h > 0) load_reason_set("out of memory");
+    else load_reason_set("the picture has no pixels (%d x %d)", w, h);
+  }
   return *pixels != nullptr;
 }
 
@@ -159,6 +165,7 @@ int image_load_tiles(const char* name, int tile_width, int tile_height, int colu
       if (tile == nullptr) {
         // Out of memory: give back every tile made so far, so the caller
         // changes nothing.
+        load_reason_set("out of memory");
         for (int t = 0; t < count; ++t) {
           free(tiles[t]);
           tiles[t] = nullptr;

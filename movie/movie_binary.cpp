@@ -9,6 +9,7 @@
 
 #include "movie/movie.h"
 #include "platform/file.h"
+#include "platform/load_reason.h"
 
 namespace {
 
@@ -41,7 +42,11 @@ bool read_subheaders(FILE* f, Movie* movie, long long data_offset) {
   long long pos = BFM_HEADER;
   while (pos + 6 <= data_offset) {
     unsigned char head[6];
-    if (fread(head, 1, 6, f) != 6) return false;
+    if (fread(head, 1, 6, f) != 6) {
+      load_reason_set("at offset %lld: the file ends inside a subheader (the frame data offset is %lld)", pos,
+                      data_offset);
+      return false;
+    }
     pos += 6;
     long long length = be16(head + 4);
     if (length < 6) continue;
@@ -49,12 +54,19 @@ bool read_subheaders(FILE* f, Movie* movie, long long data_offset) {
     if (pos + body > data_offset) continue;
     if (memcmp(head, "info", 4) == 0) {
       unsigned char* data = (unsigned char*)malloc(body > 0 ? (size_t)body : 1);
-      if (data == nullptr) return false;
+      if (data == nullptr) {
+        load_reason_set("out of memory");
+        return false;
+      }
       bool ok = fread(data, 1, (size_t)body, f) == (size_t)body;
       if (ok) add_info(movie, data, (size_t)body);
       free(data);
-      if (!ok) return false;
+      if (!ok) {
+        load_reason_set("at offset %lld: the file ends inside an \"info\" subheader", pos);
+        return false;
+      }
     } else if (fseek(f, (long)body, SEEK_CUR) != 0) {
+      load_reason_set("at offset %lld: a subheader cannot be skipped", pos);
       return false;
     }
     pos += body;
@@ -118,6 +130,7 @@ bool read_frames(FILE* f, Movie* movie, const RecordShape& shape, long long pos,
 }  // namespace
 
 Movie* movie_load_binary(const char* name) {
+  load_reason_clear();
   if (name == nullptr) return nullptr;
   FILE* f = platform_open_regular(name, "rb");
   if (f == nullptr) return nullptr;
@@ -126,7 +139,16 @@ Movie* movie_load_binary(const char* name) {
   RecordShape shape;
   long long data_offset = 0;
   unsigned char marker[4];
-  if (fread(header, 1, BFM_HEADER, f) != (size_t)BFM_HEADER || be32(header) != BFM_MAGIC) goto fail;
+  size_t got = fread(header, 1, BFM_HEADER, f);
+  if (got >= 4 && be32(header) != BFM_MAGIC) {
+    load_reason_set("at offset 0: the magic is %02X %02X %02X %02X, not 23 54 26 66: not a .bfm movie", header[0],
+                    header[1], header[2], header[3]);
+    goto fail;
+  }
+  if (got != (size_t)BFM_HEADER) {
+    load_reason_set("at offset %zu: the file ends inside the 24-byte header", got);
+    goto fail;
+  }
   shape.height = be16(header + 4);
   shape.width = be16(header + 6);
   shape.channels = be16(header + 8);
@@ -134,11 +156,24 @@ Movie* movie_load_binary(const char* name) {
   shape.values = (size_t)shape.height * shape.width * shape.channels;
   data_offset = be32(header + 20);
   movie = movie_new((int)shape.height, (int)shape.width, (int)shape.channels, shape.max_value);
-  if (movie == nullptr) goto fail;
+  if (movie == nullptr) {
+    load_reason_set("out of memory");
+    goto fail;
+  }
   if (!read_subheaders(f, movie, data_offset)) goto fail;
-  if (fseek(f, (long)data_offset, SEEK_SET) != 0) goto fail;
-  if (fread(marker, 1, 4, f) != 4 || memcmp(marker, "frms", 4) != 0) goto fail;
-  if (!read_frames(f, movie, shape, data_offset + 4, file_size(f))) goto fail;
+  if (fseek(f, (long)data_offset, SEEK_SET) != 0 || fread(marker, 1, 4, f) != 4) {
+    load_reason_set("at offset %lld (the frame data offset): the file ends before the \"frms\" marker", data_offset);
+    goto fail;
+  }
+  if (memcmp(marker, "frms", 4) != 0) {
+    load_reason_set("at offset %lld (the frame data offset): %02X %02X %02X %02X instead of the \"frms\" marker",
+                    data_offset, marker[0], marker[1], marker[2], marker[3]);
+    goto fail;
+  }
+  if (!read_frames(f, movie, shape, data_offset + 4, file_size(f))) {
+    load_reason_set("out of memory for one frame record");
+    goto fail;
+  }
   fclose(f);
   return movie;
 fail:

@@ -12,6 +12,7 @@
 
 #include "movie/movie.h"
 #include "movie/movie_scan.h"
+#include "platform/load_reason.h"
 
 namespace {
 
@@ -167,7 +168,29 @@ bool read_header(MovieScan* s, const char* kind, uint32_t* width, uint32_t* heig
   return scan_unsigned(s, height);
 }
 
+// Where the header match stopped: the line number and the start of that line.
+void header_failed(const MovieScan* s, const char* kind) {
+  const unsigned char* at = s->p < s->end ? s->p : s->end;
+  int line = 1;
+  const unsigned char* line_start = s->begin;
+  for (const unsigned char* q = s->begin; q < at; q++) {
+    if (*q == '\n') {
+      line++;
+      line_start = q + 1;
+    }
+  }
+  if (line_start >= s->end) {
+    load_reason_set("the file ends before its header \"# %s Movie <width>x<height>\"", kind);
+    return;
+  }
+  size_t n = 0;
+  while (line_start + n < s->end && n < 40 && line_start[n] != '\n' && line_start[n] != '\r') n++;
+  load_reason_set("line %d is not the header \"# %s Movie <width>x<height>\": \"%.*s\"", line, kind, (int)n,
+                  (const char*)line_start);
+}
+
 Movie* load_lines(const char* name, bool mini) {
+  load_reason_clear();
   if (name == nullptr) return nullptr;
   unsigned char* data = nullptr;
   size_t size = 0;
@@ -181,11 +204,13 @@ Movie* load_lines(const char* name, bool mini) {
   r.max_value = mini ? 255 : 1;
   uint32_t width = 0, height = 0;
   if (!read_header(&r.s, mini ? "FlarionMini" : "FlarionLights", &width, &height)) {
+    header_failed(&r.s, mini ? "FlarionMini" : "FlarionLights");
     free(data);
     return nullptr;
   }
   r.movie = movie_new((int)height, (int)width, 1, r.max_value);
   if (r.movie == nullptr) {
+    load_reason_set("out of memory");
     free(data);
     return nullptr;
   }
@@ -207,13 +232,25 @@ Movie* movie_load_lights(const char* name) { return load_lines(name, false); }
 Movie* movie_load_mini(const char* name) { return load_lines(name, true); }
 
 Movie* movie_load(const char* name) {
-  if (name == nullptr) return nullptr;
+  load_reason_clear();
+  if (name == nullptr || name[0] == '\0') {
+    load_reason_set("no file name given");
+    return nullptr;
+  }
   size_t n = strlen(name);
-  if (n <= 4) return nullptr;
-  const char* ext = name + n - 4;
+  const char* ext = n > 4 ? name + n - 4 : "";
   if (memcmp(ext, ".flm", 4) == 0) return movie_load_lights(name);
   if (memcmp(ext, ".fmm", 4) == 0) return movie_load_mini(name);
   if (memcmp(ext, ".fml", 4) == 0) return movie_load_xml(name);
   if (memcmp(ext, ".bfm", 4) == 0) return movie_load_binary(name);
+  const char* dot = strrchr(name, '.');
+  if (n <= 4) {
+    load_reason_set("the name \"%s\" is too short: a movie's name ends in .flm, .fmm, .fml or .bfm after at least one "
+                    "character", name);
+    return nullptr;
+  }
+  load_reason_set("unknown movie extension \"%s\": the four known ones are .flm, .fmm, .fml and .bfm, in lower case "
+                  "(the name's last four characters are matched exactly)",
+                  dot != nullptr && strchr(dot, '/') == nullptr ? dot : "");
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/load_reason.h"
 
 bool movie_read_file(const char* name, unsigned char** data, size_t* size) {
   *data = nullptr;
@@ -37,6 +38,7 @@ bool movie_read_file(const char* name, unsigned char** data, size_t* size) {
   bool ok = buf != nullptr && !ferror(f);
   fclose(f);
   if (!ok) {
+    load_reason_set(buf == nullptr ? "out of memory" : "the file cannot be read");
     free(buf);
     return false;
   }

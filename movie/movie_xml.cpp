@@ -10,6 +10,7 @@
 
 #include "movie/movie.h"
 #include "movie/movie_scan.h"
+#include "platform/load_reason.h"
 
 namespace {
 
@@ -178,12 +179,14 @@ void read_element(XmlReader* r) {
 }  // namespace
 
 Movie* movie_load_xml(const char* name) {
+  load_reason_clear();
   if (name == nullptr) return nullptr;
   unsigned char* data = nullptr;
   size_t size = 0;
   if (!movie_read_file(name, &data, &size)) return nullptr;
   XmlReader* r = (XmlReader*)malloc(sizeof(XmlReader));
   if (r == nullptr) {
+    load_reason_set("out of memory");
     free(data);
     return nullptr;
   }
@@ -206,6 +209,11 @@ Movie* movie_load_xml(const char* name) {
     }
   }
   Movie* movie = r->movie;
+  if (movie == nullptr) {
+    load_reason_set("no root tag <flm ...> with its attributes (for instance <flm width=\"2\" height=\"1\">) in "
+                    "the file's %zu bytes",
+                    size);
+  }
   free(r);
   free(data);
   return movie;

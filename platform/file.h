@@ -7,4 +7,6 @@
 // fopen for reading ("r" or "rb") that returns null unless the opened file is a
 // regular file. The check is made on the opened descriptor, so a name swapped
 // between check and open cannot slip through; opening never blocks on a pipe.
+// On failure the reason (no such file, not a regular file, permission denied)
+// is recorded with load_reason_set.
 FILE* platform_open_regular(const char* name, const char* mode);

@@ -5,6 +5,7 @@
 
 #include "image/resample.h"
 #include "render/view.h"
+#include "platform/load_reason.h"
 
 bool background_enabled = false;
 bool antialias_enabled = false;
@@ -38,7 +39,11 @@ int texture_load_tiles(const char* name, unsigned first, int columns, int rows, 
                        int tile_height, ImageReader reader) {
   const int count = columns * rows;
   unsigned char** tiles = static_cast<unsigned char**>(calloc((size_t)count, sizeof(unsigned char*)));
-  if (tiles == nullptr) return 0;
+  if (tiles == nullptr) {
+    load_reason_clear();
+    load_reason_set("out of memory");
+    return 0;
+  }
   if (!image_load_tiles(name, tile_width, tile_height, columns, rows, tiles, reader)) {
     free(tiles);
     return 0;

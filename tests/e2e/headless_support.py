@@ -25,7 +25,10 @@ class Render:
     """One headless run in its own temporary folder; `dir` is its working
     directory, `rc` its exit status and `stderr` what it wrote there."""
 
-    def __init__(self, args, script=None, files=None, folders=(), env=None, wrapper=(), timeout=120):
+    def __init__(self, args, script=None, files=None, folders=(), env=None, wrapper=(), timeout=120,
+                 prepare=None):
+        """prepare: called with the working directory before the run (to make
+        files with real tools)."""
         self.dir = tempfile.mkdtemp(prefix="velora-render-")
         for name in folders:
             os.makedirs(os.path.join(self.dir, name))
@@ -38,6 +41,8 @@ class Render:
             with open(os.path.join(self.dir, name), "w") as f:
                 f.write(text)
         argv.extend(args)
+        if prepare is not None:
+            prepare(self.dir)
         run_env = dict(headless_env(), **(env or {}))
         proc = subprocess.run(argv, cwd=self.dir, env=run_env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE, text=True,

@@ -206,15 +206,22 @@ class MessagesTest(DrawingCase):
              "  image \"%s\" drawn from pixel W3/5/6 into direction down (32x16 pixels)" % jpg),
             ("ImageJpg D/1/2 sideways " + spaced,
              "  image \"%s\" drawn from pixel D/1/2 into direction ??? (32x16 pixels)" % spaced),
-            ("ImageBmp W1/0/0 right " + missing_bmp, "  image \"%s\" could not be loaded" % missing_bmp),
-            ("ImageJpg W1/0/0 right " + missing_jpg, "  image \"%s\" could not be loaded" % missing_jpg),
-            ("ImageBmp W1/0/0 right " + jpg, "  image \"%s\" could not be loaded" % jpg),
-            ("ImageJpg W1/0/0 right " + pic, "  image \"%s\" could not be loaded" % pic),
+            # A failed load says why in a second line.
+            ("ImageBmp W1/0/0 right " + missing_bmp, ("  image \"%s\" could not be loaded" % missing_bmp,
+                                                      "  \"%s\": no such file" % missing_bmp)),
+            ("ImageJpg W1/0/0 right " + missing_jpg, ("  image \"%s\" could not be loaded" % missing_jpg,
+                                                      "  \"%s\": no such file" % missing_jpg)),
+            ("ImageBmp W1/0/0 right " + jpg, ("  image \"%s\" could not be loaded" % jpg,
+                                              "  \"%s\": not a BMP file (it is a JPEG file: use ImageJpg, "
+                                              "BackLoadJpg or PixTexLoadJpg)" % jpg)),
+            ("ImageJpg W1/0/0 right " + pic, ("  image \"%s\" could not be loaded" % pic,
+                                              "  \"%s\": not a JPEG file, or a damaged one (libjpeg: Not a JPEG "
+                                              "file: starts with 0x42 0x4d)" % pic)),
         ]
         prog = self.run_to_exit(line for line, _ in cases)
         want = []
         for line, message in cases:
-            want += ["[script] " + line, message]
+            want += ["[script] " + line] + (list(message) if isinstance(message, tuple) else [message])
         self.assertEqual(self.script_output(prog), want + ["[script] Exit"])
 
 
@@ -392,7 +399,15 @@ class HostilePictureTest(DrawingCase):
         lines.append("Pixel W1/5/5 77")
         want += ["[script] Pixel W1/5/5 77", "  pixel W1/5/5 has now got color 77"]
         prog = self.run_to_exit(lines)
-        self.assertEqual(self.script_output(prog), want + ["[script] Exit"])
+        out = self.script_output(prog)
+        # Each failure's message is followed by one line with the file's name
+        # and the reader's reason.
+        reasons = [(out[i - 1], line) for i, line in enumerate(out) if line.startswith('  "')]
+        self.assertEqual([m for m, _ in reasons], [w for w in want if w.endswith("could not be loaded")])
+        for message, reason in reasons:
+            name = message[len('  image "'):-len('" could not be loaded')]
+            self.assertTrue(reason.startswith('  "%s": ' % name), reason)
+        self.assertEqual([l for l in out if not l.startswith('  "')], want + ["[script] Exit"])
 
 
 class ScriptPassTest(DrawingCase):

@@ -142,6 +142,15 @@ class TextureCase(unittest.TestCase):
         prog.wait_log("[script] ; ready")
         log = prog.log_lines()
         replies = [l for l in log[log.index("[script] BackGr"):] if l.startswith("  ")]
+        # Each failed load says why in one more line.
+        reasons = [replies[i + 1] for i, l in enumerate(replies) if l == "  background not loaded"]
+        self.assertEqual(reasons, [
+            '  "%s": no such file' % picture("missing.bmp"),
+            '  "%s": not a JPEG file, or a damaged one (libjpeg: Not a JPEG file: starts with 0x42 0x4d)'
+            % picture("red.bmp"),
+            '  "%s": damaged BMP file (it ends inside its pixels)' % picture("damaged.bmp"),
+            "  no file name given"])
+        replies = [l for l in replies if l not in reasons]
         self.assertEqual(replies, [
             "  background is now turned on", "  background is now turned off", "  background is now turned on",
             "  background is now turned off", "  background not loaded", "  background loaded",

@@ -184,14 +184,23 @@ class ImageCommandsTest : public DrawCommandsTest {
   std::string dir_;
 };
 
+// The failure message and the reason line after it.
+std::vector<std::string> last_two(const std::string& a, const std::string& b) { return {a, b}; }
+std::vector<std::string> last_two() {
+  std::vector<std::string> rows = printed();
+  if (rows.size() < 2) return rows;
+  return {rows[rows.size() - 2], rows.back()};
+}
+
 TEST_F(ImageCommandsTest, MissingFileIsReported) {
   for (const char* kw : {"ImageBmp", "ImageJpg"}) {
     SCOPED_TRACE(kw);
     std::string name = dir_ + "/missing file.bmp";
     EXPECT_EQ(1, run(std::string(kw) + " W1/0/0 right " + name));
-    EXPECT_EQ("  image \"" + name + "\" could not be loaded", last_printed());
+    EXPECT_EQ(last_two("  image \"" + name + "\" could not be loaded", "  \"" + name + "\": no such file"),
+              last_two());
     EXPECT_EQ(1, run(std::string(kw) + " W1/0/0 right"));
-    EXPECT_EQ("  image \"\" could not be loaded", last_printed());
+    EXPECT_EQ(last_two("  image \"\" could not be loaded", "  no file name given"), last_two());
     EXPECT_EQ(0, lamps_not(0));
   }
 }
@@ -203,9 +212,12 @@ TEST_F(ImageCommandsTest, NotAPictureIsReported) {
   std::fputs("this is not a picture\n", f);
   std::fclose(f);
   EXPECT_EQ(1, run("ImageBmp W1/0/0 right " + path));
-  EXPECT_EQ("  image \"" + path + "\" could not be loaded", last_printed());
+  EXPECT_EQ(last_two("  image \"" + path + "\" could not be loaded",
+                     "  \"" + path + "\": not a BMP file (it begins with 74 68, not \"BM\")"),
+            last_two());
   EXPECT_EQ(1, run("ImageJpg W1/0/0 right " + path));
-  EXPECT_EQ("  image \"" + path + "\" could not be loaded", last_printed());
+  EXPECT_EQ("  image \"" + path + "\" could not be loaded", last_two()[0]);
+  EXPECT_EQ(0u, last_two()[1].find("  \"" + path + "\": not a JPEG file, or a damaged one (libjpeg: "));
 }
 
 TEST_F(ImageCommandsTest, BmpIsDrawnInGrey) {

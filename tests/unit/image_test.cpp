@@ -2,6 +2,7 @@
 // made by ImageMagick and libjpeg-turbo's tools (tools/make_image_fixtures.sh),
 // checked against what convert and djpeg decode from the same files.
 #include "image/image.h"
+#include "platform/load_reason.h"
 #include "picture_support.h"
 
 #include <gtest/gtest.h>
@@ -446,11 +447,12 @@ TEST_F(ImageFiles, JpegLibraryErrorsReturnFailureAndTheProcessGoesOn) {
       {"rgb24.bmp", "Not a JPEG file"},
   };
   for (const auto& c : cases) {
-    ::testing::internal::CaptureStderr();
     Picture p = read_with(image_read_jpeg, path(c.name));
-    std::string messages = ::testing::internal::GetCapturedStderr();
     expect_failed(p, c.name);
-    EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+    // The library's message is the reason the commands print.
+    std::string reason = load_reason();
+    EXPECT_EQ(reason.rfind("not a JPEG file, or a damaged one (libjpeg: ", 0), 0u) << c.name << ": " << reason;
+    EXPECT_NE(reason.find(c.message), std::string::npos) << c.name << ": " << reason;
     // The library is fully usable again right after a failure.
     Picture good = read_with(image_read_jpeg, path("rgb5x3.jpg"));
     EXPECT_EQ(good.ok, 1) << "after " << c.name;

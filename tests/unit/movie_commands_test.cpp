@@ -80,11 +80,24 @@ TEST_F(MovieCommandsTest, MovieFileReportsAndClampsTheSlot) {
   const Line lines[] = {
       {load15.c_str(), "  movie 15 loaded successfully"},
       {load0.c_str(), "  movie 0 loaded successfully"},
-      {"MovieFile 1 /no/such/file.flm", "  movie 1 could not be loaded"},
-      {"MovieFile 1", "  movie 1 could not be loaded"},
-      {"MovieFile 1 /tmp", "  movie 1 could not be loaded"},
   };
   expect(lines, sizeof lines / sizeof lines[0]);
+  // A failed load prints the message and the reader's reason.
+  const struct {
+    const char* command;
+    const char* reason;
+  } failures[] = {
+      {"MovieFile 1 /no/such/file.flm", "  \"/no/such/file.flm\": no such file"},
+      {"MovieFile 1", "  no file name given"},
+      {"MovieFile 1 /tmp", "  \"/tmp\": the name \"/tmp\" is too short: a movie's name ends in .flm, .fmm, .fml or "
+                           ".bfm after at least one character"},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.command);
+    console_clear();
+    EXPECT_EQ(0, run(c.command));
+    EXPECT_EQ(std::vector<std::string>({"  movie 1 could not be loaded", c.reason}), printed());
+  }
   unlink(path.c_str());
   EXPECT_EQ(3, movie_slot_state(15)->width);
   EXPECT_EQ(2, movie_slot_state(15)->height);

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "command/command.h"
+#include "command/report.h"
 #include "command/script.h"
 #include "console/console.h"
 #include "room/room.h"
@@ -116,7 +117,7 @@ TEST_F(ScriptTest, AppendFailures) {
   EXPECT_EQ(-1, script_append_file(dir_.c_str()));
   EXPECT_EQ("keep", pending());
   EXPECT_EQ(1, run("ScriptLoad " + dir_));
-  EXPECT_EQ("  script could not be loaded", last_printed());
+  EXPECT_EQ("  \"" + dir_ + "\": not a regular file (a folder)", last_printed());
   EXPECT_EQ("keep", pending());
 }
 
@@ -309,10 +310,11 @@ TEST_F(ScriptTest, LoadReplaceUnloadMessages) {
   const std::vector<Case> cases = {
       {"x\n", "ScriptLoad " + two, {"  script loaded (2 lines)"}, "x\na\nb\n"},
       {"x", "scriptload " + two, {"  script loaded (2 lines)"}, "x\na\nb\n"},
-      {"x\n", "ScriptLoad " + missing, {"  script could not be loaded"}, "x\n"},
-      {"x\n", "ScriptLoad", {"  script could not be loaded"}, "x\n"},
+      {"x\n", "ScriptLoad " + missing, {"  script could not be loaded", "  \"" + missing + "\": no such file"}, "x\n"},
+      {"x\n", "ScriptLoad", {"  script could not be loaded", "  no file name given"}, "x\n"},
       {"x\n", "ScriptReplace " + two, {"  old script unloaded", "  new script loaded (2 lines)"}, "a\nb\n"},
-      {"x\n", "ScriptReplace " + missing, {"  old script unloaded", "  new script could not be loaded"}, ""},
+      {"x\n", "ScriptReplace " + missing,
+       {"  old script unloaded", "  new script could not be loaded", "  \"" + missing + "\": no such file"}, ""},
       {"x\n", "ScriptUnload", {"  script unloaded"}, ""},
   };
   for (const Case& c : cases) {
@@ -374,3 +376,34 @@ TEST_F(ScriptTest, FreeThenUseAgain) {
 }
 
 }  // namespace
+
+// Failures name the file and line they come from: skipped empty lines, lines of
+// blanks, a long line split into pieces, a nested load and the start-up command.
+std::vector<std::string> failure_places;
+
+void record_failure_place(const char*, const char*) {
+  ScriptOrigin o = script_current_origin();
+  const char* file = script_origin_file(o);
+  std::string where = file ? std::string(file).substr(std::string(file).rfind('/') + 1) : std::string("-");
+  if (o.file == SCRIPT_ORIGIN_COMMAND_LINE) where = "command line";
+  failure_places.push_back(where + ":" + std::to_string(o.line));
+}
+
+TEST_F(ScriptTest, FailuresNameTheirFileAndLine) {
+  write("inner.ini", "\nBogusInner\n");
+  std::string text = "Bogus1\n\n   \n  Bogus4\r\n" + std::string(1500, 'B') + "\nScriptLoad " + dir_ +
+                     "/inner.ini\n\tBogus7";
+  std::string outer = write("outer.ini", text);
+  failure_places.clear();
+  command_set_failure_sink(record_failure_place);
+  script_set_pending("scriptload /no/such/start.ini");
+  for (int i = 0; i < 20; ++i) script_run();
+  script_set_pending(("scriptload " + outer).c_str());
+  for (int i = 0; i < 40; ++i) script_run();
+  command_set_failure_sink(nullptr);
+  EXPECT_EQ(std::vector<std::string>({"command line:0", "outer.ini:1", "outer.ini:4", "outer.ini:5", "outer.ini:5",
+                                      "outer.ini:7", "inner.ini:2"}),
+            failure_places);
+  // Outside a script step there is no origin.
+  EXPECT_EQ(SCRIPT_ORIGIN_NONE, script_current_origin().file);
+}

@@ -160,6 +160,7 @@ TEST_F(Textures, CommandMessages) {
       {"BackLoadBmp " + path("missing.bmp"), 1, "  background not loaded", 0},
       {"BackLoadBmp", 1, "  background not loaded", 0},
       {"BackLoadBmp    ", 1, "  background not loaded", 0},
+      {"BackLoadBmp " + path("back.jpg"), 1, "  background not loaded", 0},
       {"BackUnload", 1, "  background unloaded", 12},
       {"PixTexLoadBmp " + path("lamp64.bmp"), 1, "  pixel texture loaded", 1},
       {"PixTexLoadJpg " + path("rose.jpg"), 1, "  pixel texture loaded", 1},
@@ -173,7 +174,11 @@ TEST_F(Textures, CommandMessages) {
     uploads.clear();
     console_clear();
     EXPECT_EQ(c.result, run(c.line));
-    EXPECT_EQ(std::vector<std::string>({c.message}), printed());
+    // A failed load adds the reader's reason in a second line.
+    std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(c.message, lines[0]);
+    EXPECT_EQ(std::string(c.message).find(" not loaded") != std::string::npos ? 2u : 1u, lines.size());
     EXPECT_EQ(c.uploaded, uploads.size());
     EXPECT_FALSE(background_enabled);
   }
@@ -202,7 +207,11 @@ TEST_F(Textures, SwitchesToggleFirstThenApply) {
     SCOPED_TRACE(c.line);
     console_clear();
     EXPECT_EQ(0, run(c.line));
-    EXPECT_EQ(std::vector<std::string>({c.message}), printed());
+    // A failed load adds the reader's reason in a second line.
+    std::vector<std::string> lines = printed();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(c.message, lines[0]);
+    EXPECT_EQ(std::string(c.message).find(" not loaded") != std::string::npos ? 2u : 1u, lines.size());
   }
   EXPECT_TRUE(background_enabled);
   EXPECT_TRUE(antialias_enabled);
