@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/png_write.h"
+#include "platform/program.h"
 
 enum RenderTargetKind { TARGET_NONE, TARGET_FOLDER, TARGET_VIDEO };
 
@@ -121,25 +122,6 @@ static int folder_frame(const unsigned char* rgb) {
 
 // ---- video through ffmpeg
 
-static std::string find_on_path(const char* program) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + program;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    start = end + 1;
-  }
-  return "";
-}
-
 // The last non-empty line ffmpeg wrote to its standard error.
 static std::string ffmpeg_last_message() {
   std::string last;
@@ -184,7 +166,7 @@ static int video_failed(const char* what) {
 }
 
 static int video_open(int fps) {
-  const std::string ffmpeg = find_on_path("ffmpeg");
+  const std::string ffmpeg = platform_find_program("ffmpeg");
   if (ffmpeg.empty()) {
     return render_fail("cannot write %s: ffmpeg is not installed (Debian package ffmpeg) or not on PATH",
                        out.target.c_str());
