@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/render_movie.h"
 #include "image/png_write.h"
 #include "platform/program.h"
 
-enum RenderTargetKind { TARGET_NONE, TARGET_FOLDER, TARGET_VIDEO };
+enum RenderTargetKind { TARGET_NONE, TARGET_FOLDER, TARGET_VIDEO, TARGET_MOVIE };
 
 struct RenderOutput {
   RenderTargetKind kind;
@@ -259,6 +260,11 @@ int render_output_open(const char* path, int width, int height, int fps) {
   out.frames = 0;
   out.target = path ? path : "";
   if (out.target.empty()) return render_fail("render= needs a folder or a .mp4 or .webm file name");
+  if (render_movie_wanted(path)) {
+    if (render_movie_open(path, fps) != 0) return render_fail("%s", render_movie_error());
+    out.kind = TARGET_MOVIE;
+    return 0;
+  }
   if (ends_with(out.target, ".mp4") || ends_with(out.target, ".webm")) {
     if (is_folder(out.target.c_str())) return render_fail("cannot write %s: it is a folder", path);
     // Raw frames go down a pipe; a failed ffmpeg must show as an error, not kill us.
@@ -268,7 +274,7 @@ int render_output_open(const char* path, int width, int height, int fps) {
     return 0;
   }
   if (out.target.back() != '/' && !is_folder(path)) {
-    return render_fail("render=%s: give a folder (ending in /) or a file name ending in .mp4 or .webm", path);
+    return render_fail("render=%s: give a folder (ending in /) or a file name ending in .mp4, .webm or .bfm", path);
   }
   if (out.target.back() != '/') out.target += '/';
   if (make_folders(out.target.substr(0, out.target.size() - 1)) != 0) return -1;
@@ -276,7 +282,14 @@ int render_output_open(const char* path, int width, int height, int fps) {
   return 0;
 }
 
+bool render_output_needs_picture() { return out.kind != TARGET_MOVIE; }
+
 int render_output_frame(const unsigned char* rgb) {
+  if (out.kind == TARGET_MOVIE) {
+    if (render_movie_frame() != 0) return render_fail("%s", render_movie_error());
+    out.frames++;
+    return 0;
+  }
   const int result = out.kind == TARGET_VIDEO ? video_frame(rgb) : folder_frame(rgb);
   if (result == 0) out.frames++;
   return result;
@@ -285,10 +298,12 @@ int render_output_frame(const unsigned char* rgb) {
 int render_output_finish() {
   const RenderTargetKind kind = out.kind;
   out.kind = TARGET_NONE;
+  if (kind == TARGET_MOVIE) return render_movie_finish() == 0 ? 0 : render_fail("%s", render_movie_error());
   return kind == TARGET_VIDEO ? video_finish() : 0;
 }
 
 void render_output_abort() {
+  if (out.kind == TARGET_MOVIE) render_movie_abort();
   if (out.kind == TARGET_VIDEO) {
     if (out.ffmpeg) {
       kill(out.ffmpeg, SIGTERM);
