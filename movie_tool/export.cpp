@@ -98,7 +98,8 @@ int write_frames(const Movie* movie, const std::string& folder, int scale, int l
 }
 
 // ffmpeg reads the frames through a concat list that gives every frame its
-// duration; the last file is named twice, as the list format wants.
+// duration; each picture is read at 1000 frames/s so that the timestamps keep
+// whole milliseconds. A video file keeps no duration for its last frame.
 int encode_video(const Movie* movie, const std::string& frames, const std::string& target, std::string* error) {
   const std::string list = frames + "list.ffconcat";
   FILE* f = fopen(list.c_str(), "w");
@@ -109,9 +110,9 @@ int encode_video(const Movie* movie, const std::string& frames, const std::strin
   fprintf(f, "ffconcat version 1.0\n");
   const int n = movie_get_frame_count(movie);
   for (int i = 0; i < n; i++) {
-    fprintf(f, "file '%s'\nduration %.3f\n", frame_name("", i).c_str(), frame_get_duration(movie_get_frame(movie, i)) / 1000.0);
+    fprintf(f, "file '%s'\noption framerate 1000\nduration %.3f\n", frame_name("", i).c_str(),
+            frame_get_duration(movie_get_frame(movie, i)) / 1000.0);
   }
-  fprintf(f, "file '%s'\n", frame_name("", n - 1).c_str());
   fclose(f);
   const std::string ffmpeg = platform_find_program("ffmpeg");
   const std::string temp = tool_temporary_name(target);
@@ -215,7 +216,7 @@ int tool_export(int argc, char** argv) {
     if (!make_folder(frames.substr(0, frames.size() - 1), &error) ||
         write_frames(movie, frames, (int)scale, layout, &error) != 0 ||
         encode_video(movie, frames, target, &error) != 0) {
-      result = tool_fail("%s", error.c_str());
+      result = tool_fail("%s: %s", out, error.c_str());
     }
     remove_folder(frames.substr(0, frames.size() - 1));
   }

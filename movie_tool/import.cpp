@@ -117,12 +117,13 @@ std::string scale_filter(const ImportOptions& o) {
     snprintf(f, sizeof f, "scale=%d:%d:force_original_aspect_ratio=increase,format=gray,crop=%d:%d", o.width,
              o.height, o.width, o.height);
   } else {
-    snprintf(f, sizeof f,
-             "scale=%d:%d:force_original_aspect_ratio=decrease,format=gray,pad=%d:%d:(ow-iw)/2:(oh-ih)/2:black",
-             o.width, o.height, o.width, o.height);
+    // Padded here, not by ffmpeg: its black would be video black (16).
+    snprintf(f, sizeof f, "scale=%d:%d:force_original_aspect_ratio=decrease,format=gray", o.width, o.height);
   }
   std::string chain;
   if (o.fps > 0) chain = "fps=" + std::to_string(o.fps) + ",";
+  // In the filters, so that every frame showinfo logs is a frame written.
+  if (o.duration > 0) chain += "trim=duration=" + std::to_string(o.duration) + ",";
   return chain + f + ",showinfo";
 }
 
@@ -132,7 +133,6 @@ std::vector<std::string> ffmpeg_args(const std::string& ffmpeg, const ImportOpti
   // A name that starts with "-" would read as an option.
   const std::string input = o.input[0] == '-' ? std::string("./") + o.input : std::string(o.input);
   a.insert(a.end(), {"-i", input, "-map", "0:v:0", "-an", "-sn", "-dn"});
-  if (o.duration > 0) a.insert(a.end(), {"-t", std::to_string(o.duration)});
   a.insert(a.end(), {"-vf", scale_filter(o), "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray",
                      "pipe:1"});
   return a;
@@ -163,7 +163,9 @@ struct Import {
   size_t frame_fill;
   std::deque<std::vector<unsigned char>> pending;  // frames waiting for a duration
   long written;
-  int width, height;
+  int width, height;          // the movie's
+  int source_width, source_height;  // the frames ffmpeg sends
+  std::vector<unsigned char> padded;
   bool failed;
 };
 
@@ -182,8 +184,24 @@ int open_writer(Import* im) {
   return 0;
 }
 
+// A frame of the fitted size, centred into the movie's size on black.
+void centre(Import* im, std::vector<unsigned char>* values) {
+  const int sw = im->source_width, sh = im->source_height;
+  if (sw == im->width && sh == im->height) return;
+  im->padded.assign((size_t)im->width * im->height, 0);
+  const int x0 = (im->width - sw) / 2, y0 = (im->height - sh) / 2;
+  for (int y = 0; y < sh && y + y0 < im->height; y++) {
+    if (y + y0 < 0) continue;
+    for (int x = 0; x < sw && x + x0 < im->width; x++) {
+      if (x + x0 >= 0) im->padded[(size_t)(y + y0) * im->width + x + x0] = (*values)[(size_t)y * sw + x];
+    }
+  }
+  values->swap(im->padded);
+}
+
 int write_frame(Import* im, std::vector<unsigned char>* values, int duration) {
   if (!im->writer_open && open_writer(im) != 0) return -1;
+  centre(im, values);
   const unsigned M = (unsigned)im->max_value;
   for (unsigned char& v : *values) {
     unsigned q = (v * M + 127u) / 255u;
@@ -212,8 +230,14 @@ int flush_ready(Import* im) {
 
 int on_log_line(Import* im, const char* line, size_t n) {
   const TimestampLine kind = timestamps_feed_line(&im->times, line, n);
-  if (kind == TIMESTAMP_FRAME && im->width == 0 && !frame_size_from_log(line, n, &im->width, &im->height)) {
-    return import_fail(im, "cannot tell the frame size from ffmpeg's log");
+  if (kind == TIMESTAMP_FRAME && im->source_width == 0) {
+    if (!frame_size_from_log(line, n, &im->source_width, &im->source_height)) {
+      return import_fail(im, "cannot tell the frame size from ffmpeg's log");
+    }
+    if (im->width == 0) {
+      im->width = im->source_width;
+      im->height = im->source_height;
+    }
   }
   if (kind == TIMESTAMP_FRAME && !im->writer_open && im->written == 0 && open_writer(im) != 0) return -1;
   if (kind == TIMESTAMP_FRAME) return flush_ready(im);
@@ -234,8 +258,8 @@ int on_log(Import* im, const char* data, size_t n) {
 
 int on_frames(Import* im, const unsigned char* data, size_t n) {
   while (n > 0) {
-    if (im->width == 0) return import_fail(im, "ffmpeg sent frames before their timestamps");
-    const size_t size = (size_t)im->width * im->height;
+    if (im->source_width == 0) return import_fail(im, "ffmpeg sent frames before their timestamps");
+    const size_t size = (size_t)im->source_width * im->source_height;
     if (im->frame.size() != size) im->frame.assign(size, 0);
     const size_t take = std::min(n, size - im->frame_fill);
     memcpy(im->frame.data() + im->frame_fill, data, take);

@@ -111,6 +111,16 @@ void picture_of_frame(const MovieFrame* frame, int scale, int layout, Picture* o
   draw_labels(out, l, layout_rows(l), scale, 1);
 }
 
+// Row 0 red, column 0 blue, the lamp of both white: drawn over the outline,
+// whose line they continue.
+static bool origin_mark(PixelRef lamp, Rgb* colour) {
+  if (lamp.x == 0 && lamp.y == 0) *colour = Rgb{255, 255, 255};
+  else if (lamp.y == 0) *colour = Rgb{220, 40, 40};
+  else if (lamp.x == 0) *colour = Rgb{40, 120, 255};
+  else return false;
+  return true;
+}
+
 void picture_template(RoomLayout layout, int scale, Picture* out) {
   const int rows = layout_rows(layout);
   alloc(out, LAYOUT_COLUMNS * scale, rows * scale);
@@ -120,19 +130,21 @@ void picture_template(RoomLayout layout, int scale, Picture* out) {
       const PixelRef lamp = layout_lamp(layout, f, c);
       if (lamp.surface == SURFACE_NONE) continue;
       const unsigned char v = SHADE[lamp.surface];
-      Rgb colour = {v, v, v};
-      if (lamp.y == 0) colour = Rgb{220, 40, 40};               // row 0: red
-      if (lamp.x == 0) colour = Rgb{40, 120, 255};              // column 0: blue
-      if (lamp.x == 0 && lamp.y == 0) colour = Rgb{255, 255, 255};
       const bool hidden = !layout_visible(layout, f, c);
       for (int k = 0; k < scale * scale; k++) {
         const int x = c * scale + k % scale, y = f * scale + k / scale;
         // Hidden places (a later column draws over their lamp): hatched.
-        const Rgb shown = hidden && ((x + y) % 4 < 2) ? Rgb{30, 30, 30} : colour;
-        put(out, x, y, shown);
+        put(out, x, y, hidden && ((x + y) % 4 < 2) ? Rgb{30, 30, 30} : Rgb{v, v, v});
       }
     }
   }
   draw_outlines(out, layout, rows, LAYOUT_COLUMNS, scale);
+  for (int f = 0; f < rows; f++) {
+    for (int c = 0; c < LAYOUT_COLUMNS; c++) {
+      Rgb mark;
+      if (!layout_visible(layout, f, c) || !origin_mark(layout_lamp(layout, f, c), &mark)) continue;
+      for (int k = 0; k < scale * scale; k++) put(out, c * scale + k % scale, f * scale + k / scale, mark);
+    }
+  }
   draw_labels(out, layout, rows, scale, scale);
 }
