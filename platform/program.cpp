@@ -33,30 +33,28 @@ static void close_pair(int* fds) {
   if (fds[1] >= 0) close(fds[1]);
 }
 
+// Closes every pipe made so far and returns -1 with errno kept.
+static int spawn_failed(int* in, int* out, int* err) {
+  const int saved = errno;
+  close_pair(in);
+  close_pair(out);
+  close_pair(err);
+  errno = saved;
+  return -1;
+}
+
 int platform_spawn(const std::vector<std::string>& args, bool pipe_in, bool pipe_out, bool pipe_err,
                    int stderr_to, ChildProcess* child) {
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   if ((pipe_in && pipe2(in, O_CLOEXEC) != 0) || (pipe_out && pipe2(out, O_CLOEXEC) != 0) ||
       (pipe_err && pipe2(err, O_CLOEXEC) != 0)) {
-    const int saved = errno;
-    close_pair(in);
-    close_pair(out);
-    close_pair(err);
-    errno = saved;
-    return -1;
+    return spawn_failed(in, out, err);
   }
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back((char*)a.c_str());
   argv.push_back(nullptr);
   const pid_t pid = fork();
-  if (pid < 0) {
-    const int saved = errno;
-    close_pair(in);
-    close_pair(out);
-    close_pair(err);
-    errno = saved;
-    return -1;
-  }
+  if (pid < 0) return spawn_failed(in, out, err);
   if (pid == 0) {
     setpgid(0, 0);
     const int null_in = open("/dev/null", O_RDONLY);
