@@ -23,6 +23,20 @@
 
 namespace {
 
+volatile sig_atomic_t interrupted = 0;
+
+void on_signal(int) { interrupted = 1; }
+
+// SIGINT and SIGTERM end the import in order: ffmpeg stopped, the temporary
+// file removed. Without SA_RESTART, poll returns at once.
+void catch_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
 enum Fit { FIT_PAD, FIT_CROP, FIT_STRETCH };
 
 struct ImportOptions {
@@ -283,6 +297,7 @@ int pump(Import* im, ChildProcess* child) {
     pollfd fds[2] = {{child->stdout_fd, POLLIN, 0}, {child->stderr_fd, POLLIN, 0}};
     if (!out_open) fds[0].fd = -1;
     if (!err_open) fds[1].fd = -1;
+    if (interrupted) return import_fail(im, "interrupted; nothing was written");
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return import_fail(im, "cannot read from ffmpeg");
@@ -370,6 +385,7 @@ int tool_import(int argc, char** argv) {
     tool_fail("ffmpeg is not installed (Debian package ffmpeg) or not on PATH");
     goto done;
   }
+  catch_signals();
   if (platform_spawn(ffmpeg_args(ffmpeg, im->opt), false, true, true, -1, &child) != 0) {
     tool_fail("cannot start ffmpeg: %s", strerror(errno));
     goto done;

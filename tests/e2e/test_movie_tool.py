@@ -40,6 +40,13 @@ def setUpModule():
         data = f.read()
     with open(os.path.join(WORK, "truncated.mp4"), "wb") as f:
         f.write(data[:len(data) // 3])
+    ff("-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10", "-t", "2", "-c:v", "libx264", "-g", "5", "damaged.mkv")
+    with open(os.path.join(WORK, "damaged.mkv"), "r+b") as f:
+        f.seek(0, 2)
+        size = f.tell()
+        for at in range(size // 3, size * 2 // 3, 97):
+            f.seek(at)
+            f.write(b"\xff\x00\x13")
 
 
 def tearDownModule():
@@ -103,6 +110,17 @@ class ImportTest(ToolCase):
         self.assertEqual(frames[0][1], whole[5])
         _, _, _, frames = self.imported("clip.mp4", "--duration", "0.25")
         self.assertEqual([d for d, _ in frames], [100, 100, 50])
+
+    def test_a_damaged_video_gives_the_frames_ffmpeg_decodes(self):
+        rc, _, err = mt.run("import", "damaged.mkv", "damaged.bfm", "--size", "16x12", cwd=WORK)
+        if rc == 0:
+            self.addCleanup(os.unlink, path("damaged.bfm"))
+            _, _, _, frames = mt.read_bfm(path("damaged.bfm"))
+            self.assertGreater(len(frames), 0)
+            self.assertIn("problem: none", self.tool("info", "damaged.bfm"))
+        else:
+            self.assertEqual((rc, len(err.splitlines())), (1, 1), err)
+            self.assertFalse(os.path.exists(path("damaged.bfm")))
 
     def test_fits_and_layouts(self):
         # White 200 x 100 into 368 x 112: pad keeps 2:1 (224 x 112, 72 black
