@@ -66,6 +66,67 @@ std::string bfm_problem(const char* name, const Movie* movie) {
   return problem;
 }
 
+// Values of a pixel row of a text movie: a run of 0 and 1 (.flm) or blank-
+// separated numbers (.fmm).
+int row_values(const std::string& line, bool lights) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  if (lights) {
+    const size_t end = line.find_first_not_of("01", i);
+    return (int)((end == std::string::npos ? line.size() : end) - i);
+  }
+  int n = 0;
+  while (i < line.size()) {
+    const size_t end = line.find_first_of(" \t", i);
+    n++;
+    if (end == std::string::npos) break;
+    i = line.find_first_not_of(" \t", end);
+    if (i == std::string::npos) break;
+  }
+  return n;
+}
+
+// The first line of a .flm or .fmm file that the reader passes over or cuts:
+// a row outside the movie's size, a row before any frame, an unknown line.
+std::string text_problem(const char* name, const Movie* movie, bool lights) {
+  FILE* f = fopen(name, "r");
+  if (f == nullptr) return "";
+  char buf[8192];
+  std::string problem;
+  int line_no = 0, rows = -1, frame = 0;
+  const int width = movie_get_width(movie), height = movie_get_height(movie);
+  while (problem.empty() && fgets(buf, sizeof buf, f) != nullptr) {
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (++line_no == 1) continue;  // the header
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    char text[200];
+    if (line[first] == '@') {
+      rows = 0;
+      frame++;
+      continue;
+    }
+    const int n = row_values(line, lights);
+    if (n == 0) {
+      snprintf(text, sizeof text, "line %d: not a frame, row or info line (skipped)", line_no);
+    } else if (rows < 0) {
+      snprintf(text, sizeof text, "line %d: a row before the first frame (ignored)", line_no);
+    } else if (++rows > height) {
+      snprintf(text, sizeof text, "line %d: frame %d has more than %d rows (the rest are ignored)", line_no, frame,
+               height);
+    } else if (n > width) {
+      snprintf(text, sizeof text, "line %d: a row of %d pixels in a movie %d wide (the rest are ignored)", line_no,
+               n, width);
+    } else {
+      continue;
+    }
+    problem = text;
+  }
+  fclose(f);
+  return problem;
+}
+
 }  // namespace
 
 int tool_info(int argc, char** argv) {
@@ -77,7 +138,11 @@ int tool_info(int argc, char** argv) {
   long long total = 0;
   for (int i = 0; i < movie_get_frame_count(movie); i++) total += frame_get_duration(movie_get_frame(movie, i));
   const long long slot = (long long)movie_get_height(movie) * movie_get_width(movie) * movie_get_frame_count(movie);
-  std::string problem = format == MOVIE_FORMAT_BFM ? bfm_problem(name, movie) : "";
+  std::string problem;
+  if (format == MOVIE_FORMAT_BFM) problem = bfm_problem(name, movie);
+  if (format == MOVIE_FORMAT_FLM || format == MOVIE_FORMAT_FMM) {
+    problem = text_problem(name, movie, format == MOVIE_FORMAT_FLM);
+  }
   if (problem.empty() && movie_get_frame_count(movie) == 0) problem = "no frames";
   printf("file: %s\n", name);
   printf("format: %s\n", format_text(format));

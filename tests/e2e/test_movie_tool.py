@@ -205,7 +205,15 @@ class ExportTest(ToolCase):
             self.assertIn(line, info)
         with open(movie, "ab") as f:
             f.write(b"\0" * 100)
-        self.assertIn("problem: 100 bytes at offset", self.tool("info", movie))
+        self.assertIn("problem: 100 bytes at offset 82491 are not a whole frame record", self.tool("info", movie))
+        for name, text, problem in (
+                ("wide.fmm", "# FlarionMini Movie 2x1\n@ 10\n1 2 3\n", "line 3: a row of 3 pixels in a movie 2 wide"),
+                ("tall.flm", "# FlarionLights Movie 2x1\n@ 10\n01\n10\n", "line 4: frame 1 has more than 1 rows"),
+                ("early.flm", "# FlarionLights Movie 2x1\n01\n@ 10\n", "line 2: a row before the first frame")):
+            with open(path(name), "w") as f:
+                f.write(text)
+            self.addCleanup(os.unlink, path(name))
+            self.assertIn("problem: " + problem, self.tool("info", name))
         for layout, size in (("stream", (368, 112)), ("slot", (368, 72))):
             out = path("template-%s.png" % layout)
             self.tool("template", "--layout", layout, out)
