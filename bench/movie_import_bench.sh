@@ -15,7 +15,7 @@ echo "making the clip (60 s, 1920x1080, 30 fps, H.264)..."
 ffmpeg -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 60 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p clip.mp4
 
-seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
+seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); python3 -c "print(round($e - $s, 3))"; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 ffmpeg_alone() {
@@ -32,9 +32,9 @@ for i in $(seq "$runs"); do
 done
 f=$(printf '%s\n' "${ffmpeg_times[@]}" | median)
 m=$(printf '%s\n' "${import_times[@]}" | median)
-ratio=$(echo "scale=3; $m / $f" | bc)
+ratio=$(python3 -c "print(round($m / $f, 3))")
 echo "ffmpeg alone:        ${ffmpeg_times[*]} s (median $f s)"
 echo "velora-movie import: ${import_times[*]} s (median $m s)"
 echo "ratio: $ratio (target at most 1.2)"
 "$tool" info out.bfm | grep -E "frames|duration"
-[ "$(echo "$ratio <= 1.2" | bc)" = 1 ]
+python3 -c "import sys; sys.exit(0 if $ratio <= 1.2 else 1)"
