@@ -63,9 +63,12 @@ TimestampLine timestamps_feed_line(FrameTimes* times, const char* line, size_t n
     }
     return TIMESTAMP_OTHER;
   }
+  // Indented lines describe the streams; the two trailers follow the reason.
   size_t k = n;
   while (k > 0 && (line[k - 1] == '\r' || line[k - 1] == ' ')) k--;
-  if (k > 0) times->message.assign(line, k < 300 ? k : 300);
+  const bool trailer = (k >= 14 && memcmp(line, "To ignore this", 14) == 0) ||
+                       (k >= 17 && memcmp(line, "Conversion failed", 17) == 0);
+  if (k > 0 && line[0] != ' ' && !trailer) times->message.assign(line, k < 300 ? k : 300);
   return TIMESTAMP_OTHER;
 }
 

@@ -11,7 +11,7 @@
 struct FrameTimes {
   std::vector<double> pts;  // seconds, one per frame in output order
   double frame_rate;        // the filter's nominal rate, 0 when unknown
-  std::string message;      // the last line that is neither of the above
+  std::string message;      // the last other line (not indented, not a trailer)
 };
 
 enum TimestampLine { TIMESTAMP_OTHER = 0, TIMESTAMP_FRAME, TIMESTAMP_CONFIG };

@@ -23,6 +23,9 @@ TEST(Timestamps, LinesOfTheLog) {
       {"[Parsed_showinfo_2 @ 0x55] n:   2 pts: NOPTS pts_time:NOPTS", TIMESTAMP_OTHER},
       {"[Parsed_showinfo_2 @ 0x55] n:   3 pts:   1e3 pts_time:1e400", TIMESTAMP_OTHER},
       {"clip.mp4: Invalid data found when processing input", TIMESTAMP_OTHER},
+      {"To ignore this, add a trailing '?' to the map.", TIMESTAMP_OTHER},
+      {"    Stream #0:0: Video: h264", TIMESTAMP_OTHER},
+      {"Conversion failed!", TIMESTAMP_OTHER},
   };
   for (const auto& c : cases) EXPECT_EQ(feed(&t, c.line), c.kind) << c.line;
   ASSERT_EQ(t.pts.size(), 2u);
