@@ -220,6 +220,8 @@ int tool_export(int argc, char** argv) {
     }
     remove_folder(frames.substr(0, frames.size() - 1));
   }
+  if (result == 0) printf("%s: %d frames of %d x %d pixels\n", out, movie_get_frame_count(movie),
+                          movie_get_width(movie) * (int)scale, movie_get_height(movie) * (int)scale);
   movie_free(movie);
   return result;
 }

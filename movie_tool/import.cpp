@@ -346,6 +346,8 @@ int finish(Import* im, int status) {
     return import_fail(im, im->writer.error.c_str());
   }
   im->writer_open = false;
+  printf("%s: %ld frames of %d x %d, %.3f s\n", im->opt.output, im->written, im->width, im->height,
+         im->writer.total_ms / 1000.0);
   return 0;
 }
 
