@@ -95,9 +95,11 @@ int main(int argc, char** argv) {
     app_idle_pass();
     // As in the window, the pass that sees the exit request is not drawn.
     if (app_exit_requested) break;
-    view_display();
-    glFinish();
-    render_pack_rgb(rgba, &rgb);
+    if (render_output_needs_picture()) {
+      view_display();
+      glFinish();
+      render_pack_rgb(rgba, &rgb);
+    }
     if (render_output_frame(rgb.data()) != 0) render_die(render_output_error());
     ++frames;
     clock_step_frame();

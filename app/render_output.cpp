@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/render_movie.h"
 #include "image/png_write.h"
+#include "platform/program.h"
 
-enum RenderTargetKind { TARGET_NONE, TARGET_FOLDER, TARGET_VIDEO };
+enum RenderTargetKind { TARGET_NONE, TARGET_FOLDER, TARGET_VIDEO, TARGET_MOVIE };
 
 struct RenderOutput {
   RenderTargetKind kind;
@@ -121,25 +123,6 @@ static int folder_frame(const unsigned char* rgb) {
 
 // ---- video through ffmpeg
 
-static std::string find_on_path(const char* program) {
-  const char* path = getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + program;
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    start = end + 1;
-  }
-  return "";
-}
-
 // The last non-empty line ffmpeg wrote to its standard error.
 static std::string ffmpeg_last_message() {
   std::string last;
@@ -184,7 +167,7 @@ static int video_failed(const char* what) {
 }
 
 static int video_open(int fps) {
-  const std::string ffmpeg = find_on_path("ffmpeg");
+  const std::string ffmpeg = platform_find_program("ffmpeg");
   if (ffmpeg.empty()) {
     return render_fail("cannot write %s: ffmpeg is not installed (Debian package ffmpeg) or not on PATH",
                        out.target.c_str());
@@ -277,6 +260,11 @@ int render_output_open(const char* path, int width, int height, int fps) {
   out.frames = 0;
   out.target = path ? path : "";
   if (out.target.empty()) return render_fail("render= needs a folder or a .mp4 or .webm file name");
+  if (render_movie_wanted(path)) {
+    if (render_movie_open(path, fps) != 0) return render_fail("%s", render_movie_error());
+    out.kind = TARGET_MOVIE;
+    return 0;
+  }
   if (ends_with(out.target, ".mp4") || ends_with(out.target, ".webm")) {
     if (is_folder(out.target.c_str())) return render_fail("cannot write %s: it is a folder", path);
     // Raw frames go down a pipe; a failed ffmpeg must show as an error, not kill us.
@@ -286,7 +274,7 @@ int render_output_open(const char* path, int width, int height, int fps) {
     return 0;
   }
   if (out.target.back() != '/' && !is_folder(path)) {
-    return render_fail("render=%s: give a folder (ending in /) or a file name ending in .mp4 or .webm", path);
+    return render_fail("render=%s: give a folder (ending in /) or a file name ending in .mp4, .webm or .bfm", path);
   }
   if (out.target.back() != '/') out.target += '/';
   if (make_folders(out.target.substr(0, out.target.size() - 1)) != 0) return -1;
@@ -294,7 +282,14 @@ int render_output_open(const char* path, int width, int height, int fps) {
   return 0;
 }
 
+bool render_output_needs_picture() { return out.kind != TARGET_MOVIE; }
+
 int render_output_frame(const unsigned char* rgb) {
+  if (out.kind == TARGET_MOVIE) {
+    if (render_movie_frame() != 0) return render_fail("%s", render_movie_error());
+    out.frames++;
+    return 0;
+  }
   const int result = out.kind == TARGET_VIDEO ? video_frame(rgb) : folder_frame(rgb);
   if (result == 0) out.frames++;
   return result;
@@ -303,10 +298,12 @@ int render_output_frame(const unsigned char* rgb) {
 int render_output_finish() {
   const RenderTargetKind kind = out.kind;
   out.kind = TARGET_NONE;
+  if (kind == TARGET_MOVIE) return render_movie_finish() == 0 ? 0 : render_fail("%s", render_movie_error());
   return kind == TARGET_VIDEO ? video_finish() : 0;
 }
 
 void render_output_abort() {
+  if (out.kind == TARGET_MOVIE) render_movie_abort();
   if (out.kind == TARGET_VIDEO) {
     if (out.ffmpeg) {
       kill(out.ffmpeg, SIGTERM);

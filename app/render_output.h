@@ -14,6 +14,9 @@ int render_output_open(const char* path, int width, int height, int fps);
 // One frame of width * height red, green, blue bytes, rows top first.
 // Returns 0, or -1 with render_output_error() set.
 int render_output_frame(const unsigned char* rgb);
+// False for a movie of the lamps (a .bfm target), which needs no picture of
+// the view: the frame passed to render_output_frame is then not read.
+bool render_output_needs_picture();
 // Completes the output (ends the video and moves it to its final name).
 // Returns 0, or -1 with render_output_error() set; then nothing is left.
 int render_output_finish();

@@ -49,6 +49,7 @@ bash tools/make_fuzz_seeds_images.sh build-fuzz/corpus
 python3 tools/make_fuzz_seeds_movies.py build-fuzz/corpus
 bash tools/make_fuzz_seeds_resample.sh build-fuzz/corpus
 python3 tools/make_fuzz_seeds_bridge.py build-fuzz/corpus
+python3 tools/make_fuzz_seeds_timestamps.py build-fuzz/corpus
 unset LSAN_OPTIONS
 export ASAN_OPTIONS="detect_leaks=1"
 for target in build-fuzz/*_fuzz; do

@@ -302,7 +302,7 @@ class ErrorTest(HeadlessCase):
             ("blocker/out/", "cannot create folder blocker"),
             ("blocker/show.mp4", "cannot create folder blocker: Not a directory"),
             ("sub.mp4/x.webm", "cannot create folder sub.mp4"),
-            ("notes.txt", "give a folder (ending in /) or a file name ending in .mp4 or .webm"),
+            ("notes.txt", "give a folder (ending in /) or a file name ending in .mp4, .webm or .bfm"),
             ("", "render= needs a folder"),
             ("sub.mp4/", "cannot create folder"),
         ]
