@@ -9,6 +9,7 @@
 #include "command/script.h"
 #include "console/log.h"
 #include "effects/movie_slots.h"
+#include "effects/publish.h"
 #include "effects/stream.h"
 #include "platform/platform.h"
 #include "render/waypoints.h"
@@ -92,6 +93,8 @@ void app_parse_options(int argc, char** argv) {
   static const char FPS[] = "fps=";
   static const char SECONDS[] = "seconds=";
   static const char SEED[] = "seed=";
+  static const char PUBLISH[] = "publish=";
+  static const char PUBLISHRATE[] = "publishrate=";
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
@@ -105,12 +108,15 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, FPS, sizeof FPS - 1)) option_fps(arg + sizeof FPS - 1);
     if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
     if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
+    if (option_matches(arg, PUBLISH, sizeof PUBLISH - 1)) publish_add_target(arg + sizeof PUBLISH - 1);
+    if (option_matches(arg, PUBLISHRATE, sizeof PUBLISHRATE - 1)) publish_set_rate(atol(arg + sizeof PUBLISHRATE - 1));
   }
 }
 
 // Runs at exit, through the C library's exit routine.
 void app_shutdown() {
   stream_stop();
+  publish_stop();
   movie_slots_free();
   waypoints_free();
   script_free();

@@ -15,6 +15,7 @@
 #include "app/idle.h"
 #include "app/render_output.h"
 #include "app/startup.h"
+#include "effects/publish.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
 #include "render/view_gl.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
 
   gl_state_set();
   clock_use_fixed_step(fps);
+  publish_every_pass(true);
   app_startup_finish(gl_state_vendor(), gl_state_renderer(), gl_state_version());
   app_catch_signals();
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "bridge/bridge.h"
-#include "bridge/frame.h"
+#include "effects/stream_frame.h"
 #include "bridge/net.h"
 #include "bridge/universes.h"
 #include "effects/stream.h"
@@ -100,12 +100,12 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
       }
       o->rate = v;
     } else if (std::strcmp(a, "--bind") == 0) {
-      if (value == nullptr || !bridge_net_parse(value, 0, &o->bind) || o->bind.port != 0) {
+      if (value == nullptr || !udp_parse_host_port(value, 0, &o->bind) || o->bind.port != 0) {
         std::fprintf(stderr, "bridge: --bind needs a local IPv4 address (no port)\n");
         return 2;
       }
     } else if (std::strcmp(a, "--to") == 0) {
-      if (value == nullptr || !bridge_net_parse(value, STREAM_DEFAULT_PORT, &o->to)) {
+      if (value == nullptr || !udp_parse_host_port(value, STREAM_DEFAULT_PORT, &o->to)) {
         std::fprintf(stderr, "bridge: --to needs HOST:PORT\n");
         return 2;
       }
@@ -195,13 +195,13 @@ struct Loop {
   int sacn_fd;
   int artnet_fd;
   int out_fd;
-  uint8_t frame[FRAME_DATAGRAM_SIZE];
+  uint8_t frame[STREAM_DATAGRAM_MIN];
 };
 
 void send_if_due(Loop* l) {
   double now = now_seconds();
   if (!bridge_core_frame_due(now)) return;
-  frame_build(universes_values(), l->frame);
+  stream_frame_encode(universes_values(), l->frame);
   udp_send(l->out_fd, l->frame, sizeof l->frame, &l->o.to);
   bridge_core_frame_sent(now);
 }
