@@ -14,6 +14,7 @@
 #include "bridge/bridge.h"
 #include "effects/stream_frame.h"
 #include "bridge/net.h"
+#include "bridge/out_main.h"
 #include "bridge/universes.h"
 #include "effects/stream.h"
 #include "platform/platform.h"
@@ -48,7 +49,8 @@ void usage(FILE* out) {
                "  (default 127.0.0.1:2323). Lamp k of the room is channel k %% 512 + 1 of\n"
                "  universe FIRST + k / 512 (default FIRST 1; 56 universes). --rate caps the\n"
                "  frames per second (default 40). --multicast joins the E1.31 group of every\n"
-               "  mapped universe on IFACE.\n");
+               "  mapped universe on IFACE.\n"
+               "  With --out the bridge works the other way (see velora-stream bridge --out --help).\n");
 }
 
 bool read_number(const char* text, double lo, double hi, double* out) {
@@ -248,6 +250,7 @@ int run(Loop* l) {
 }  // namespace
 
 int bridge_main(int argc, char** argv) {
+  if (bridge_out_requested(argc, argv)) return bridge_out_main(argc, argv);
   static Loop loop;
   bool help = false;
   int status = parse_options(argc, argv, &loop.o, &help);

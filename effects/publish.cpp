@@ -113,6 +113,19 @@ void send_to(Target* t, size_t size, double now) {
   say("  publish to %s failed: %s (retrying)", t->name, udp_last_error());
 }
 
+// Times are read off a millisecond counter: a microsecond of slack keeps an
+// exact period from failing on rounding.
+const double SLACK = 1e-6;
+
+// The next frame's reference time: one period on from the last while changes
+// keep coming, so idle passes that fall between the periods do not slow the
+// rate down; after a pause it starts again from now.
+double next_reference(double now, double last_sent, double rate) {
+  double period = 1.0 / rate;
+  double since = now - last_sent + SLACK;
+  return since >= period && since < 2 * period ? last_sent + period : now;
+}
+
 }  // namespace
 
 void publish_add_target(const char* text) {
@@ -128,7 +141,7 @@ void publish_set_rate(long hz) {
 void publish_every_pass(bool on) { state.every_pass = on; }
 
 bool publish_due(bool changed, double now, double last_sent, double rate) {
-  double since = now - last_sent;
+  double since = now - last_sent + SLACK;
   if (since >= PUBLISH_REFRESH) return true;
   return changed && since >= 1.0 / rate;
 }
@@ -145,7 +158,7 @@ void publish_idle_at(double now) {
   for (int i = 0; i < state.target_count; ++i) send_to(&state.targets[i], sizeof datagram, now);
   std::memcpy(last_lamps, lamps, sizeof last_lamps);
   state.have_last = true;
-  state.last_sent = now;
+  state.last_sent = state.every_pass ? now : next_reference(now, state.last_sent, state.rate);
   ++state.frames_sent;
 }
 
