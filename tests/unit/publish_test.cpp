@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "effects/stream_frame.h"
 #include "platform/udp.h"
 #include "room/room.h"
@@ -165,6 +166,28 @@ TEST_F(PublishTest, ARefusingTargetIsReportedOnceAndKept) {
   EXPECT_EQ(publish_target_count(), 2);
   EXPECT_EQ(lines_with(("  publish to " + closed + " failed: Connection refused (retrying)").c_str()), 1);
   EXPECT_EQ(lines_with("failed"), 1);
+}
+
+// The command line names targets (matched without regard to case) and the rate,
+// clamped to 1..1000; the texts stay in argv until the first idle pass opens them.
+TEST_F(PublishTest, OptionsNameTargetsAndTheRate) {
+  Receiver rx;
+  const struct {
+    const char* rate;
+    const char* line;
+  } cases[] = {{"publishrate=5000", "at most 1000 frames per second"},
+               {"PublishRate=0", "at most 1 frames per second"},
+               {"publishrate=25", "at most 25 frames per second"}};
+  for (const auto& c : cases) {
+    publish_stop();
+    console_clear();
+    std::string target = "PUBLISH=" + rx.target;
+    std::vector<char*> argv = {const_cast<char*>("VeloraPreview"), &target[0], const_cast<char*>(c.rate)};
+    app_parse_options((int)argv.size(), argv.data());
+    publish_idle_at(1.0);
+    EXPECT_EQ(publish_target_count(), 1) << c.rate;
+    EXPECT_EQ(lines_with(c.line), 1) << c.rate;
+  }
 }
 
 }  // namespace
