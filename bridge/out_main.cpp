@@ -429,10 +429,14 @@ bool open_sockets(Loop* l) {
       std::printf("bridge: could not send multicast out of %s\n", o->multicast);
   }
   if (o->artnet_to.count > 0 || o->artnet_poll.count > 0) {
-    // Art-Net's own port, shared, so nodes answer polls where they are told to.
+    // Nodes answer polls on Art-Net's own port, so polling takes it (shared).
+    // Without polls any port will do: of two programs sharing a port on one
+    // address only the later one receives, and an inbound bridge on the same
+    // host would lose its ArtDmx to this socket.
+    bool polling = o->artnet_poll.count > 0;
     UdpAddress at = o->bind;
-    at.port = udp_host_to_net16(ARTNET_PORT);
-    l->artnet_fd = open_socket(&at, true, true, "open the Art-Net socket");
+    at.port = udp_host_to_net16(polling ? ARTNET_PORT : 0);
+    l->artnet_fd = open_socket(&at, true, polling, "open the Art-Net socket");
     if (l->artnet_fd < 0) return false;
   }
   return true;
