@@ -248,6 +248,24 @@ class Mirrors(unittest.TestCase):
         self.assertEqual(self.direct.read([("W1", 0, 0)]), self.source.read([("W1", 0, 0)]))
 
 
+class RefusedOptions(unittest.TestCase):
+    def test_broadcast_multicast_and_bad_numbers_end_with_a_message(self):
+        cases = [
+            ((), "--out needs somewhere to send"),
+            (("--sacn-to", "239.255.0.1"), "--sacn-to 239.255.0.1 refused: a multicast address"),
+            (("--artnet-to", "255.255.255.255"), "--artnet-to 255.255.255.255 refused: the broadcast address"),
+            (("--artnet-poll", "0.0.0.0"), "--artnet-poll needs a host address"),
+            (("--sacn-to", "127.0.0.1", "--priority", "201"), "--priority needs a whole number from 0 to 200"),
+            (("--sacn-to", "127.0.0.1", "--sync", "64000"), "--sync needs a universe from 1 to 63999"),
+            (("--artnet-to", "127.0.0.1", "--universe", "32713"), "--universe must be 32712 or less"),
+        ]
+        for args, message in cases:
+            bridge = bs.Bridge("--out", *args)
+            bridge.proc.wait(timeout=10 * SLOW)
+            self.assertEqual(bridge.stop(), 2, args)
+            self.assertIn(message, bridge.errors(), args)
+
+
 class Headless(unittest.TestCase):
     def test_one_frame_per_rendered_frame(self):
         catcher = bs.FrameCatcher()
