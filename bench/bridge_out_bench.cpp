@@ -100,7 +100,7 @@ struct LoopRun {
   UdpAddress listen;
 };
 
-void start_loop(LoopRun* run, const char* extra) {
+void start_loop(LoopRun* run) {
   int probe = udp_open();
   UdpAddress any = udp_address(0x7f000001u, 0);
   udp_bind(probe, &any);
@@ -109,7 +109,6 @@ void start_loop(LoopRun* run, const char* extra) {
   char listen[32];
   udp_format(&run->listen, listen, sizeof listen);
   run->args = {"bridge", "--out", "--listen", listen, "--sacn-to", WIRE_HOST, "--sync", "64"};
-  if (extra != nullptr) run->args.push_back(extra);
   for (std::string& a : run->args) run->argv.push_back(&a[0]);
   run->thread = std::thread([run] { bridge_main((int)run->argv.size(), run->argv.data()); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -118,6 +117,18 @@ void start_loop(LoopRun* run, const char* extra) {
 void stop_loop(LoopRun* run) {
   raise(SIGTERM);  // the bridge's handler ends its loop
   run->thread.join();
+}
+
+// The E1.31 sink and the loop that sends to it; false (and the benchmark
+// skipped) when the sink cannot be bound.
+bool start_rig(benchmark::State& state, Sink* sink, LoopRun* run) {
+  *sink = open_sink(SACN_PORT);
+  if (sink->fd < 0) {
+    state.SkipWithError("cannot bind the sink");
+    return false;
+  }
+  start_loop(run);
+  return true;
 }
 
 // Waits up to 1 s for the sync packet that ends a frame; true when it came.
@@ -133,13 +144,9 @@ bool wait_sync(int fd, std::vector<uint8_t>* buf) {
 // One frame in flight: from sending the frame datagram to the sync packet
 // after its 56 universes.
 void BM_OutLoopFrameToWire(benchmark::State& state) {
-  Sink sink = open_sink(SACN_PORT);
-  if (sink.fd < 0) {
-    state.SkipWithError("cannot bind the sink");
-    return;
-  }
+  Sink sink;
   LoopRun run;
-  start_loop(&run, nullptr);
+  if (!start_rig(state, &sink, &run)) return;
   int tx = udp_open();
   std::vector<uint8_t> lamps(ROOM_LAMP_COUNT), frame(STREAM_DATAGRAM_MIN), buf(2048);
   long n = 0;
@@ -170,13 +177,9 @@ BENCHMARK(BM_OutLoopFrameToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)
 void BM_ChangeToWire(benchmark::State& state) {
   const int pass_ms = (int)state.range(0);
   const unsigned gap_ms = (unsigned)state.range(1);
-  Sink sink = open_sink(SACN_PORT);
-  if (sink.fd < 0) {
-    state.SkipWithError("cannot bind the sink");
-    return;
-  }
+  Sink sink;
   LoopRun run;
-  start_loop(&run, nullptr);
+  if (!start_rig(state, &sink, &run)) return;
   char target[32];
   udp_format(&run.listen, target, sizeof target);
   std::string text(target);

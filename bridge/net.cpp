@@ -1,4 +1,4 @@
-// Socket options and name look-ups on POSIX, IPv4 only.
+// Socket options and the local route on POSIX, IPv4 only.
 #include "bridge/net.h"
 
 #include <arpa/inet.h>
@@ -8,6 +8,24 @@
 #include <unistd.h>
 
 #include <cstring>
+
+namespace {
+
+// The interface iface names (a name such as eth0, or one of its addresses).
+bool interface_request(const char* iface, ip_mreqn* req) {
+  std::memset(req, 0, sizeof *req);
+  in_addr a;
+  if (inet_pton(AF_INET, iface, &a) == 1) {
+    req->imr_address = a;
+    return true;
+  }
+  unsigned index = if_nametoindex(iface);
+  if (index == 0) return false;
+  req->imr_ifindex = static_cast<int>(index);
+  return true;
+}
+
+}  // namespace
 
 bool bridge_net_share_port(int fd) {
   int one = 1;
@@ -35,29 +53,12 @@ uint32_t bridge_net_local_for(const UdpAddress* to) {
 
 bool bridge_net_join(int fd, uint32_t group, const char* iface) {
   ip_mreqn req;
-  std::memset(&req, 0, sizeof req);
+  if (!interface_request(iface, &req)) return false;
   req.imr_multiaddr.s_addr = group;
-  in_addr a;
-  if (inet_pton(AF_INET, iface, &a) == 1) {
-    req.imr_address = a;
-  } else {
-    unsigned index = if_nametoindex(iface);
-    if (index == 0) return false;
-    req.imr_ifindex = static_cast<int>(index);
-  }
   return setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &req, sizeof req) == 0;
 }
 
 bool bridge_net_multicast_out(int fd, const char* iface) {
   ip_mreqn req;
-  std::memset(&req, 0, sizeof req);
-  in_addr a;
-  if (inet_pton(AF_INET, iface, &a) == 1) {
-    req.imr_address = a;
-  } else {
-    unsigned index = if_nametoindex(iface);
-    if (index == 0) return false;
-    req.imr_ifindex = static_cast<int>(index);
-  }
-  return setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &req, sizeof req) == 0;
+  return interface_request(iface, &req) && setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &req, sizeof req) == 0;
 }

@@ -7,7 +7,6 @@
 #include "bridge/out_main.h"
 
 #include <poll.h>
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <random>
 
 #include "bridge/artnet.h"
+#include "bridge/loop.h"
 #include "bridge/net.h"
 #include "bridge/out.h"
 #include "bridge/sacn.h"
@@ -62,10 +62,6 @@ struct Loop {
   double next_poll;
   uint8_t buffer[STREAM_BUFFER_BYTES];
 };
-
-volatile sig_atomic_t stop_requested = 0;
-
-void on_signal(int) { stop_requested = 1; }
 
 void usage(FILE* out) {
   std::fprintf(out,
@@ -218,19 +214,6 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
 
 double now_seconds() { return (double)platform_ticks_ms() / 1000.0; }
 
-// A socket bound to at (non-blocking when asked), or UDP_INVALID after saying why.
-int open_socket(const UdpAddress* at, bool nonblocking, bool share, const char* what) {
-  int fd = udp_open();
-  if (fd != UDP_INVALID && (!share || bridge_net_share_port(fd)) && (!nonblocking || udp_set_nonblocking(fd)) &&
-      udp_bind(fd, at))
-    return fd;
-  char text[32];
-  udp_format(at, text, sizeof text);
-  std::fprintf(stderr, "bridge: cannot %s on %s: %s\n", what, text, udp_last_error());
-  udp_close(fd);
-  return UDP_INVALID;
-}
-
 void send_all(int fd, const uint8_t* data, size_t size, const TargetList* list) {
   for (int i = 0; i < list->count; ++i) udp_send(fd, data, size, &list->at[i]);
 }
@@ -361,7 +344,7 @@ int run(Loop* l) {
   Counters last;
   std::memset(&last, 0, sizeof last);
   double next_report = now_seconds() + 1.0;
-  while (!stop_requested) {
+  while (!bridge_loop_stopping()) {
     pollfd fds[2];
     int n = 0;
     fds[n++] = {l->in_fd, POLLIN, 0};
@@ -420,10 +403,10 @@ void print_start(const Options* o) {
 bool open_sockets(Loop* l) {
   const Options* o = &l->o;
   l->sacn_fd = l->artnet_fd = UDP_INVALID;
-  l->in_fd = open_socket(&o->listen, true, false, "listen for stream frames");
+  l->in_fd = bridge_loop_open(&o->listen, true, false, "listen for stream frames");
   if (l->in_fd < 0) return false;
   if (o->sacn_to.count > 0 || o->multicast != nullptr) {
-    l->sacn_fd = open_socket(&o->bind, false, false, "open the E1.31 socket");
+    l->sacn_fd = bridge_loop_open(&o->bind, false, false, "open the E1.31 socket");
     if (l->sacn_fd < 0) return false;
     if (o->multicast != nullptr && !bridge_net_multicast_out(l->sacn_fd, o->multicast))
       std::printf("bridge: could not send multicast out of %s\n", o->multicast);
@@ -436,7 +419,7 @@ bool open_sockets(Loop* l) {
     bool polling = o->artnet_poll.count > 0;
     UdpAddress at = o->bind;
     at.port = udp_host_to_net16(polling ? ARTNET_PORT : 0);
-    l->artnet_fd = open_socket(&at, true, polling, "open the Art-Net socket");
+    l->artnet_fd = bridge_loop_open(&at, true, polling, "open the Art-Net socket");
     if (l->artnet_fd < 0) return false;
   }
   return true;
@@ -470,13 +453,7 @@ int bridge_out_main(int argc, char** argv) {
   bridge_out_reset(&loop.o.out);
   loop.next_poll = now_seconds();
 
-  // A signal that ended an earlier run in this process does not end this one.
-  stop_requested = 0;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_signal;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  bridge_loop_catch_signals();
 
   print_start(&loop.o);
   int rc = run(&loop);

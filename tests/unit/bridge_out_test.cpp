@@ -34,6 +34,15 @@ std::vector<uint8_t> room_frame(std::vector<uint8_t>* lamps) {
   return frame;
 }
 
+// Resets the core with c and hands it room_frame; returns the room's lamps.
+std::vector<uint8_t> start_with_room(const BridgeOutConfig& c) {
+  bridge_out_reset(&c);
+  std::vector<uint8_t> lamps;
+  std::vector<uint8_t> frame = room_frame(&lamps);
+  EXPECT_TRUE(bridge_out_read_frame(frame.data(), frame.size()));
+  return lamps;
+}
+
 TEST(BridgeOut, FramesLandInPatchOrderAndOthersAreRefused) {
   BridgeOutConfig c = config(1, 100, 0);
   bridge_out_reset(&c);
@@ -52,10 +61,7 @@ TEST(BridgeOut, FramesLandInPatchOrderAndOthersAreRefused) {
 
 TEST(BridgeOut, SacnDataOfTheFirstAndTheLastUniverse) {
   BridgeOutConfig c = config(200, 150, 300);
-  bridge_out_reset(&c);
-  std::vector<uint8_t> lamps;
-  std::vector<uint8_t> frame = room_frame(&lamps);
-  ASSERT_TRUE(bridge_out_read_frame(frame.data(), frame.size()));
+  std::vector<uint8_t> lamps = start_with_room(c);
   const struct {
     int index;
     int slots;
@@ -101,11 +107,8 @@ TEST(BridgeOut, SyncPacketsCountOnTheirOwn) {
 }
 
 TEST(BridgeOut, ArtDmxPortAddressesLengthsAndSequence) {
-  BridgeOutConfig c = config(250, 100, 0);  // universes 250..305 cross from net 0 into net 1
-  bridge_out_reset(&c);
-  std::vector<uint8_t> lamps;
-  std::vector<uint8_t> frame = room_frame(&lamps);
-  ASSERT_TRUE(bridge_out_read_frame(frame.data(), frame.size()));
+  // Universes 250..305 cross from net 0 into net 1.
+  std::vector<uint8_t> lamps = start_with_room(config(250, 100, 0));
   uint8_t packet[OUT_ARTNET_MAX];
   const int indexes[] = {0, 6, 55};
   for (int index : indexes) {
