@@ -11,6 +11,7 @@
 #include "command/script.h"
 #include "console/log.h"
 #include "effects/movie_slots.h"
+#include "effects/publish.h"
 #include "effects/stream.h"
 #include "platform/platform.h"
 #include "render/view_kind.h"
@@ -83,6 +84,12 @@ static void option_fullscreen(const char* value) {
 }
 
 // A number that does not parse leaves the default, as for every option.
+static void option_publish_rate(const char* value) {
+  long hz = 0;
+  if (sscanf(value, "%ld", &hz) != 1) return;
+  publish_set_rate(hz);
+}
+
 static void option_fps(const char* value) {
   long fps = 0;
   if (sscanf(value, "%ld", &fps) != 1) return;
@@ -127,6 +134,8 @@ void app_parse_options(int argc, char** argv) {
   static const char SECONDS[] = "seconds=";
   static const char SEED[] = "seed=";
   static const char VIEW[] = "view=";
+  static const char PUBLISH[] = "publish=";
+  static const char PUBLISHRATE[] = "publishrate=";
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
@@ -146,6 +155,8 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
     if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
     if (option_matches(arg, VIEW, sizeof VIEW - 1)) option_view(arg + sizeof VIEW - 1);
+    if (option_matches(arg, PUBLISH, sizeof PUBLISH - 1)) publish_add_target(arg + sizeof PUBLISH - 1);
+    if (option_matches(arg, PUBLISHRATE, sizeof PUBLISHRATE - 1)) option_publish_rate(arg + sizeof PUBLISHRATE - 1);
     if (!option_taken) fprintf(stderr, "VeloraPreview: ignored argument: %s\n", arg);
   }
 }
@@ -153,6 +164,7 @@ void app_parse_options(int argc, char** argv) {
 // Runs at exit, through the C library's exit routine.
 void app_shutdown() {
   stream_stop();
+  publish_stop();
   movie_slots_free();
   waypoints_free();
   script_free();

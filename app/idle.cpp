@@ -8,6 +8,7 @@
 #include "effects/anim.h"
 #include "effects/life.h"
 #include "effects/movie_slots.h"
+#include "effects/publish.h"
 #include "effects/stream.h"
 #include "effects/ticker.h"
 #include "effects/tracking.h"
@@ -29,6 +30,8 @@ void app_idle_pass() {
   movie_slots_play();
   ticker_update_all();
   tracking_idle();
+  // What the room shows, overlays included, goes out to the publish= targets.
+  publish_idle();
   waypoints_idle();
   if (console_visible) console_render();
   log_idle();

@@ -16,6 +16,7 @@
 #include "app/render_output.h"
 #include "app/render_report.h"
 #include "app/startup.h"
+#include "effects/publish.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
 #include "render/view_gl.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   gl_state_set();
   render_report_install(argc, argv, render_config.strict);
   clock_use_fixed_step(fps);
+  publish_every_pass(true);
   app_startup_finish(gl_state_vendor(), gl_state_renderer(), gl_state_version());
   app_catch_signals();
 

@@ -18,7 +18,7 @@
 #include "bridge/artnet.h"
 #include "bridge/bridge.h"
 #include "bridge/bridge_main.h"
-#include "bridge/frame.h"
+#include "effects/stream_frame.h"
 #include "bridge/sacn.h"
 #include "bridge/universes.h"
 #include "room/room.h"
@@ -90,9 +90,9 @@ void BM_BridgeArtnetPacket(benchmark::State& state) {
 BENCHMARK(BM_BridgeArtnetPacket);
 
 void BM_FrameBuild(benchmark::State& state) {
-  std::vector<uint8_t> lamps(ROOM_LAMP_COUNT, 9), out(FRAME_DATAGRAM_SIZE);
+  std::vector<uint8_t> lamps(ROOM_LAMP_COUNT, 9), out(STREAM_DATAGRAM_MIN);
   for (auto _ : state) {
-    frame_build(lamps.data(), out.data());
+    stream_frame_encode(lamps.data(), out.data());
     benchmark::ClobberMemory();
   }
 }
@@ -104,7 +104,7 @@ void BM_LastUniverseToFrameInProcess(benchmark::State& state) {
   bridge_core_reset(&c);
   std::vector<std::vector<Bytes>> rounds;
   for (int r = 0; r < 256; ++r) rounds.push_back(room_packets((uint8_t)r, (uint8_t)r));
-  std::vector<uint8_t> frame(FRAME_DATAGRAM_SIZE);
+  std::vector<uint8_t> frame(STREAM_DATAGRAM_MIN);
   double now = 0.0;
   int r = 0;
   for (auto _ : state) {
@@ -116,7 +116,7 @@ void BM_LastUniverseToFrameInProcess(benchmark::State& state) {
     const Bytes& last = round.back();
     bridge_core_sacn(last.data(), last.size(), now);
     if (!bridge_core_frame_due(now)) state.SkipWithError("no frame due after the last universe");
-    frame_build(universes_values(), frame.data());
+    stream_frame_encode(universes_values(), frame.data());
     bridge_core_frame_sent(now);
     benchmark::ClobberMemory();
   }
@@ -154,7 +154,7 @@ void BM_LastUniverseToFrameUdp(benchmark::State& state) {
     while (poll(&p, 1, 1000) > 0) {
       ssize_t n = recv(rx, frame.data(), frame.size(), 0);
       // The floor's last lamp comes from the last universe.
-      if (n == (ssize_t)FRAME_DATAGRAM_SIZE && frame[FRAME_HEADER_SIZE + 72 * FRAME_COLUMNS + 184] == value)
+      if (n == (ssize_t)STREAM_DATAGRAM_MIN && frame[STREAM_HEADER_BYTES + 72 * STREAM_FRAME_COLUMNS + 184] == value)
         return true;
     }
     return false;

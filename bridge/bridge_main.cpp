@@ -5,15 +5,15 @@
 #include "bridge/bridge_main.h"
 
 #include <poll.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bridge/bridge.h"
-#include "bridge/frame.h"
+#include "effects/stream_frame.h"
+#include "bridge/loop.h"
 #include "bridge/net.h"
+#include "bridge/out_main.h"
 #include "bridge/universes.h"
 #include "effects/stream.h"
 #include "platform/platform.h"
@@ -35,10 +35,6 @@ struct Options {
   bool verbose;
 };
 
-volatile sig_atomic_t stop_requested = 0;
-
-void on_signal(int) { stop_requested = 1; }
-
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: velora-stream bridge [--sacn] [--artnet] [--universe FIRST] [--bind ADDR]\n"
@@ -48,7 +44,8 @@ void usage(FILE* out) {
                "  (default 127.0.0.1:2323). Lamp k of the room is channel k %% 512 + 1 of\n"
                "  universe FIRST + k / 512 (default FIRST 1; 56 universes). --rate caps the\n"
                "  frames per second (default 40). --multicast joins the E1.31 group of every\n"
-               "  mapped universe on IFACE.\n");
+               "  mapped universe on IFACE.\n"
+               "  With --out the bridge works the other way (see velora-stream bridge --out --help).\n");
 }
 
 bool read_number(const char* text, double lo, double hi, double* out) {
@@ -100,12 +97,12 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
       }
       o->rate = v;
     } else if (std::strcmp(a, "--bind") == 0) {
-      if (value == nullptr || !bridge_net_parse(value, 0, &o->bind) || o->bind.port != 0) {
+      if (value == nullptr || !udp_parse_host_port(value, 0, &o->bind) || o->bind.port != 0) {
         std::fprintf(stderr, "bridge: --bind needs a local IPv4 address (no port)\n");
         return 2;
       }
     } else if (std::strcmp(a, "--to") == 0) {
-      if (value == nullptr || !bridge_net_parse(value, STREAM_DEFAULT_PORT, &o->to)) {
+      if (value == nullptr || !udp_parse_host_port(value, STREAM_DEFAULT_PORT, &o->to)) {
         std::fprintf(stderr, "bridge: --to needs HOST:PORT\n");
         return 2;
       }
@@ -128,22 +125,10 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
 
 double now_seconds() { return (double)platform_ticks_ms() / 1000.0; }
 
-// A non-blocking socket bound to at, or UDP_INVALID after saying why.
-int open_socket(const UdpAddress* at, bool share, const char* what) {
-  int fd = udp_open();
-  if (fd != UDP_INVALID && (!share || bridge_net_share_port(fd)) && udp_set_nonblocking(fd) && udp_bind(fd, at))
-    return fd;
-  char text[32];
-  udp_format(at, text, sizeof text);
-  std::fprintf(stderr, "bridge: cannot %s on %s: %s\n", what, text, udp_last_error());
-  udp_close(fd);
-  return UDP_INVALID;
-}
-
 int open_listener(const UdpAddress* bind, uint16_t port, const char* what) {
   UdpAddress at = *bind;
   at.port = udp_host_to_net16(port);
-  return open_socket(&at, true, what);
+  return bridge_loop_open(&at, true, true, what);
 }
 
 // E1.31 multicast groups are 239.255.hi.lo of the universe number.
@@ -195,13 +180,13 @@ struct Loop {
   int sacn_fd;
   int artnet_fd;
   int out_fd;
-  uint8_t frame[FRAME_DATAGRAM_SIZE];
+  uint8_t frame[STREAM_DATAGRAM_MIN];
 };
 
 void send_if_due(Loop* l) {
   double now = now_seconds();
   if (!bridge_core_frame_due(now)) return;
-  frame_build(universes_values(), l->frame);
+  stream_frame_encode(universes_values(), l->frame);
   udp_send(l->out_fd, l->frame, sizeof l->frame, &l->o.to);
   bridge_core_frame_sent(now);
 }
@@ -225,7 +210,7 @@ int run(Loop* l) {
   BridgeCounters last;
   std::memset(&last, 0, sizeof last);
   double next_report = now_seconds() + 1.0;
-  while (!stop_requested) {
+  while (!bridge_loop_stopping()) {
     pollfd fds[2];
     int n = 0;
     if (l->sacn_fd >= 0) fds[n++] = {l->sacn_fd, POLLIN, 0};
@@ -248,6 +233,7 @@ int run(Loop* l) {
 }  // namespace
 
 int bridge_main(int argc, char** argv) {
+  if (bridge_out_requested(argc, argv)) return bridge_out_main(argc, argv);
   static Loop loop;
   bool help = false;
   int status = parse_options(argc, argv, &loop.o, &help);
@@ -257,7 +243,7 @@ int bridge_main(int argc, char** argv) {
   loop.sacn_fd = o->sacn ? open_listener(&o->bind, SACN_PORT, "listen for E1.31") : UDP_INVALID;
   loop.artnet_fd = o->artnet ? open_listener(&o->bind, ARTNET_PORT, "listen for Art-Net") : UDP_INVALID;
   UdpAddress any = udp_address(0, 0);
-  loop.out_fd = open_socket(&any, false, "open the frame socket");
+  loop.out_fd = bridge_loop_open(&any, true, false, "open the frame socket");
   if ((o->sacn && loop.sacn_fd < 0) || (o->artnet && loop.artnet_fd < 0) || loop.out_fd < 0) {
     udp_close(loop.sacn_fd);
     udp_close(loop.artnet_fd);
@@ -268,13 +254,7 @@ int bridge_main(int argc, char** argv) {
   BridgeConfig config = {o->first, o->rate};
   bridge_core_reset(&config);
 
-  // A signal that ended an earlier run in this process does not end this one.
-  stop_requested = 0;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_signal;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  bridge_loop_catch_signals();
 
   char bind_text[64], to_text[64];
   udp_format(&o->bind, bind_text, sizeof bind_text);

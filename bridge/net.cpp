@@ -1,58 +1,31 @@
-// Socket options and name look-ups on POSIX, IPv4 only.
+// Socket options and the local route on POSIX, IPv4 only.
 #include "bridge/net.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-bool resolve(const char* host, size_t length, uint32_t* addr) {
-  char name[256];
-  if (length >= sizeof name) return false;
-  std::memcpy(name, host, length);
-  name[length] = '\0';
+// The interface iface names (a name such as eth0, or one of its addresses).
+bool interface_request(const char* iface, ip_mreqn* req) {
+  std::memset(req, 0, sizeof *req);
   in_addr a;
-  if (inet_pton(AF_INET, name, &a) == 1) {
-    *addr = a.s_addr;
+  if (inet_pton(AF_INET, iface, &a) == 1) {
+    req->imr_address = a;
     return true;
   }
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(name, nullptr, &hints, &res) != 0 || res == nullptr) return false;
-  *addr = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr;
-  freeaddrinfo(res);
+  unsigned index = if_nametoindex(iface);
+  if (index == 0) return false;
+  req->imr_ifindex = static_cast<int>(index);
   return true;
 }
 
 }  // namespace
-
-bool bridge_net_parse(const char* text, uint16_t default_port, UdpAddress* out) {
-  if (text == nullptr || *text == '\0') return false;
-  const char* colon = std::strrchr(text, ':');
-  size_t n = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
-  uint16_t port = default_port;
-  if (colon != nullptr) {
-    char* end = nullptr;
-    long p = std::strtol(colon + 1, &end, 10);
-    if (end == colon + 1 || *end != '\0' || p < 1 || p > 65535) return false;
-    port = static_cast<uint16_t>(p);
-  }
-  uint32_t addr = 0;
-  if (n > 0 && !resolve(text, n, &addr)) return false;
-  *out = udp_address(0, port);
-  out->addr = addr;
-  return true;
-}
 
 bool bridge_net_share_port(int fd) {
   int one = 1;
@@ -80,15 +53,12 @@ uint32_t bridge_net_local_for(const UdpAddress* to) {
 
 bool bridge_net_join(int fd, uint32_t group, const char* iface) {
   ip_mreqn req;
-  std::memset(&req, 0, sizeof req);
+  if (!interface_request(iface, &req)) return false;
   req.imr_multiaddr.s_addr = group;
-  in_addr a;
-  if (inet_pton(AF_INET, iface, &a) == 1) {
-    req.imr_address = a;
-  } else {
-    unsigned index = if_nametoindex(iface);
-    if (index == 0) return false;
-    req.imr_ifindex = static_cast<int>(index);
-  }
   return setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &req, sizeof req) == 0;
+}
+
+bool bridge_net_multicast_out(int fd, const char* iface) {
+  ip_mreqn req;
+  return interface_request(iface, &req) && setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &req, sizeof req) == 0;
 }

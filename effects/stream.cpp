@@ -2,11 +2,11 @@
 // layout onto the room, and the socket's life with its proxy requests.
 #include "effects/stream.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "effects/stream_frame.h"
 #include "platform/clock.h"
 #include "room/room.h"
 
@@ -53,10 +53,6 @@ bool sender_accepted(const UdpAddress* from) {
   return from->addr == stream.proxy_address.addr;
 }
 
-void copy_row(Shade* dst, const uint8_t* src, int count) { std::memcpy(dst, src, static_cast<size_t>(count)); }
-
-void copy_row_reversed(Shade* dst, const uint8_t* src, int count) { std::reverse_copy(src, src + count, dst); }
-
 }  // namespace
 
 UdpAddress stream_parse_address(const char* text, uint16_t default_port) {
@@ -81,29 +77,10 @@ bool stream_datagram_valid(const uint8_t* data, size_t size) {
          read_be16(data + 6) == STREAM_FRAME_COLUMNS && read_be16(data + 8) == 1 && read_be16(data + 10) == 255;
 }
 
-// Frame rows 0-39 and 72-111 carry ceiling and floor: columns 0-103 the halves
-// next to W1, columns 184-287 (turned by half a turn) the halves next to W3.
-// Rows 40-71 carry the four walls side by side.
+// The layout lives with the frame encoder; the receiver only aims it at the content.
 void stream_apply_frame(const uint8_t* pixels) {
-  const int W = STREAM_FRAME_COLUMNS;
-  for (int f = 0; f < 40; ++f) {
-    const uint8_t* row = pixels + f * W;
-    copy_row(room_content.d + (39 - f) * 104, row, 104);
-    copy_row_reversed(room_content.d + (40 + f) * 104, row + 184, 104);
-  }
-  for (int f = 40; f < 72; ++f) {
-    const uint8_t* row = pixels + f * W;
-    int y = f - 40;
-    copy_row(room_content.w1 + y * 104, row, 104);
-    copy_row(room_content.w2 + y * 80, row + 104, 80);
-    copy_row(room_content.w3 + y * 104, row + 184, 104);
-    copy_row(room_content.w4 + y * 80, row + 288, 80);
-  }
-  for (int f = 72; f < 112; ++f) {
-    const uint8_t* row = pixels + f * W;
-    copy_row(room_content.b + (f - 72) * 104, row, 104);
-    copy_row_reversed(room_content.b + (151 - f) * 104, row + 184, 104);
-  }
+  static_assert(sizeof(RoomBuffer) == ROOM_LAMP_COUNT, "lamp stores carry no padding");
+  stream_frame_decode(pixels, reinterpret_cast<uint8_t*>(&room_content));
 }
 
 bool stream_start(const char* receive_text, const char* proxy_text) {

@@ -3,12 +3,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static char last_error[128] = "";
@@ -224,4 +227,76 @@ bool udp_local_address(int fd, UdpAddress* out) {
 
 void udp_close(int fd) {
   if (fd >= 0) close(fd);
+}
+
+bool udp_resolve(const char* host, size_t length, uint32_t* addr) {
+  char name[256];
+  if (length >= sizeof name) return false;
+  std::memcpy(name, host, length);
+  name[length] = '\0';
+  in_addr a;
+  if (inet_pton(AF_INET, name, &a) == 1) {
+    *addr = a.s_addr;
+    return true;
+  }
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* res = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &res) != 0 || res == nullptr) return false;
+  *addr = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr;
+  freeaddrinfo(res);
+  return true;
+}
+
+bool udp_parse_host_port(const char* text, uint16_t default_port, UdpAddress* out) {
+  if (text == nullptr || *text == '\0') return false;
+  const char* colon = std::strrchr(text, ':');
+  size_t n = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
+  uint16_t port = default_port;
+  if (colon != nullptr) {
+    char* end = nullptr;
+    long p = std::strtol(colon + 1, &end, 10);
+    if (end == colon + 1 || *end != '\0' || p < 1 || p > 65535) return false;
+    port = static_cast<uint16_t>(p);
+  }
+  uint32_t addr = 0;
+  if (n > 0 && !udp_resolve(text, n, &addr)) return false;
+  *out = udp_address(0, port);
+  out->addr = addr;
+  return true;
+}
+
+
+const char* udp_not_unicast(uint32_t addr) {
+  uint32_t h = udp_net_to_host32(addr);
+  if (h == 0) return "no address to send to";
+  if (h == 0xffffffffu) return "the broadcast address";
+  if ((h >> 28) == 0xe) return "a multicast address";
+  if ((h >> 28) == 0xf) return "a reserved address";
+  return nullptr;
+}
+
+bool udp_connect(int fd, const UdpAddress* to) {
+#ifdef VELORA_LOOPBACK_ONLY
+  if ((udp_net_to_host32(to->addr) >> 24) != 127) {
+    std::snprintf(last_error, sizeof last_error, "%s", "not a loopback address");
+    return false;
+  }
+#endif
+  sockaddr_in sa = to_sockaddr(to);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    udp_note_error();
+    return false;
+  }
+  return true;
+}
+
+long udp_send_connected(int fd, const void* data, size_t size) {
+  ssize_t n = send(fd, data, size, 0);
+  if (n >= 0) return static_cast<long>(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return UDP_WOULD_BLOCK;
+  udp_note_error();
+  return -1;
 }

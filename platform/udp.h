@@ -47,5 +47,25 @@ long udp_send(int fd, const void* data, size_t size, const UdpAddress* to);
 // The address a socket is bound to (after binding port 0, the port it got).
 bool udp_local_address(int fd, UdpAddress* out);
 void udp_close(int fd);
+// "HOST:PORT" or "HOST" (then default_port); HOST is a dotted address or a name
+// that resolves to IPv4; an empty HOST is every local address. False when the
+// text is not an address or the port lies outside 1..65535.
+bool udp_parse_host_port(const char* text, uint16_t default_port, UdpAddress* out);
+// The first length characters of host as a dotted address or a host name that
+// resolves to IPv4 (network order); false when neither.
+bool udp_resolve(const char* host, size_t length, uint32_t* addr);
+// Null for an address one host can be sent to alone; otherwise why not (no
+// address, the broadcast address, a multicast or reserved one).
+const char* udp_not_unicast(uint32_t addr);
+
+// What udp_send_connected returns when the socket's buffer is full.
+const long UDP_WOULD_BLOCK = -2;
+// Fixes the peer of a datagram socket: sends go there, and the refusals the
+// peer answers with (ICMP port unreachable) come back as errors of later sends.
+bool udp_connect(int fd, const UdpAddress* to);
+// One datagram to the connected peer: its length, UDP_WOULD_BLOCK, or -1 on
+// any other failure (udp_last_error says which, "Connection refused" among them).
+long udp_send_connected(int fd, const void* data, size_t size);
+
 // The reason of the latest failed call of this layer, as the system words it.
 const char* udp_last_error();

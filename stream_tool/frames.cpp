@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/stream.h"
+#include "effects/stream_frame.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ int frames_fault_by_name(const char* name) {
 }
 
 void frames_write_header(uint8_t* out, FrameFault fault) {
-  std::memcpy(out, STREAM_MAGIC, 4);
+  stream_frame_write_header(out);
   if (fault == FAULT_MAGIC) out[3] = 'g';
-  put_be16(out + 4, fault == FAULT_HEIGHT ? STREAM_FRAME_ROWS - 1 : STREAM_FRAME_ROWS);
-  put_be16(out + 6, fault == FAULT_WIDTH ? STREAM_FRAME_COLUMNS - 1 : STREAM_FRAME_COLUMNS);
-  put_be16(out + 8, fault == FAULT_CHANNELS ? 3 : 1);
-  put_be16(out + 10, fault == FAULT_MAXVAL ? 254 : 255);
+  if (fault == FAULT_HEIGHT) put_be16(out + 4, STREAM_FRAME_ROWS - 1);
+  if (fault == FAULT_WIDTH) put_be16(out + 6, STREAM_FRAME_COLUMNS - 1);
+  if (fault == FAULT_CHANNELS) put_be16(out + 8, 3);
+  if (fault == FAULT_MAXVAL) put_be16(out + 10, 254);
 }
 
 void frames_build(const FrameSpec* spec, long n, std::vector<uint8_t>* out) {

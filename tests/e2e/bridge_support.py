@@ -395,22 +395,24 @@ class Preview:
     Its script loads probe.ini over and over; read() swaps in Pixel lines and a
     marker, then collects the answers from the log."""
 
-    def __init__(self, xserver):
+    def __init__(self, xserver, args=(), receive=True, ready="  trying to receive stream"):
+        """receive=False: no stream receiver; ready is the log line to wait for."""
         self.port = stream_support.free_port()
         self.probes = 0
-        script = "StreamRecvStart 127.0.0.1:%d\nScriptLoad probe.ini\n" % self.port
-        self.prog = harness.Program(xserver, args=["window=320x240"], script=script,
+        script = ("StreamRecvStart 127.0.0.1:%d\n" % self.port if receive else "") + "ScriptLoad probe.ini\n"
+        self.prog = harness.Program(xserver, args=["window=320x240"] + list(args), script=script,
                                     files={"probe.ini": PROBE_LOOP})
-        self.prog.wait_log("  trying to receive stream")
+        self.prog.wait_log(ready)
 
     def target(self):
         return "127.0.0.1:%d" % self.port
 
-    def read(self, lamps):
-        """{(name, column, row): shade} of the lamps now."""
+    def read(self, lamps, commands=()):
+        """{(name, column, row): shade} of the lamps now, after running commands."""
         self.probes += 1
         marker = "; probe %d" % self.probes
-        body = "".join("Pixel %s/%d/%d\n" % lamp for lamp in lamps) + marker + "\n" + PROBE_LOOP
+        body = "".join(c + "\n" for c in commands) + "".join("Pixel %s/%d/%d\n" % lamp for lamp in lamps)
+        body += marker + "\n" + PROBE_LOOP
         tmp = os.path.join(self.prog.dir, "probe.tmp")
         with open(tmp, "w") as f:
             f.write(body)

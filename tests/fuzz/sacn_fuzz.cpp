@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
-#include "bridge/frame.h"
+#include "effects/stream_frame.h"
 #include "bridge/universes.h"
 #include "bridge_fuzz.h"
 
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bridge_core_sacn(copy.data(), copy.size(), now);
   bridge_core_tick(now);
   if (bridge_core_frame_due(now)) {
-    static uint8_t frame[FRAME_DATAGRAM_SIZE];
-    frame_build(universes_values(), frame);
+    static uint8_t frame[STREAM_DATAGRAM_MIN];
+    stream_frame_encode(universes_values(), frame);
     bridge_core_frame_sent(now);
   }
   return 0;

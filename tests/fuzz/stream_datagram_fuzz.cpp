@@ -1,8 +1,5 @@
-// Feeds arbitrary datagrams to the frame check and the frame layout. The input
-// is taken as it stands, and also as a 2-byte big-endian length code followed
-// by bytes that are repeated up to that length, so that short inputs reach
-// whole frames with any header: codes below 0x8000 are lengths, and from 0x8000
-// on they run from 24844 to 57611 bytes with 0xC000 at a frame's 41228.
+// Feeds arbitrary datagrams to the frame check and the frame layout, as they
+// stand and expanded by their length code (stream_fuzz.h).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +7,7 @@
 
 #include "effects/stream.h"
 #include "room/room.h"
+#include "stream_fuzz.h"
 
 static void check_datagram(const uint8_t* data, size_t size) {
   bool valid = stream_datagram_valid(data, size);
@@ -25,11 +23,7 @@ static void check_datagram(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_datagram(data, size);
-  if (size < 3) return 0;
-  size_t code = static_cast<size_t>(data[0]) << 8 | data[1];
-  size_t length = code < 0x8000 ? code : STREAM_DATAGRAM_MIN + code - 0xC000;
-  std::vector<uint8_t> datagram(length);
-  for (size_t i = 0; i < length; ++i) datagram[i] = data[2 + i % (size - 2)];
-  check_datagram(datagram.data(), datagram.size());
+  std::vector<uint8_t> datagram;
+  if (stream_fuzz_expand(data, size, &datagram)) check_datagram(datagram.data(), datagram.size());
   return 0;
 }

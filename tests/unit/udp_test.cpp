@@ -82,4 +82,66 @@ TEST(UdpSocket, SendsAndReceivesOnLoopback) {
   udp_close(rx);
 }
 
+TEST(Udp, HostPortTexts) {
+  const struct {
+    const char* text;
+    bool ok;
+    uint32_t host_addr;
+    uint16_t port;
+  } cases[] = {
+      {"127.0.0.1:2323", true, 0x7f000001u, 2323},
+      {"127.0.0.9", true, 0x7f000009u, 7},  // no port: the default
+      {":6454", true, 0, 6454},  // every local address
+      {"127.0.0.1:65535", true, 0x7f000001u, 65535},
+      {"127.0.0.1:0", false, 0, 0},
+      {"127.0.0.1:65536", false, 0, 0},
+      {"127.0.0.1:", false, 0, 0},
+      {"127.0.0.1:12x", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    UdpAddress a = udp_address(0xdeadbeefu, 1);
+    ASSERT_EQ(udp_parse_host_port(c.text, 7, &a), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(udp_net_to_host32(a.addr), c.host_addr) << c.text;
+    EXPECT_EQ(udp_net_to_host16(a.port), c.port) << c.text;
+  }
+  UdpAddress a;
+  EXPECT_FALSE(udp_parse_host_port(nullptr, 7, &a));
+}
+
+TEST(Udp, OnlyUnicastAddressesAreTargets) {
+  const struct {
+    uint32_t host_addr;
+    bool unicast;
+  } cases[] = {
+      {0x7f000001u, true},  {0x0a000001u, true},  {0xdfffffffu, true}, {0u, false},
+      {0xe0000001u, false}, {0xefff0001u, false}, {0xffffffffu, false}, {0xf0000001u, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(udp_not_unicast(udp_host_to_net32(c.host_addr)) == nullptr, c.unicast) << std::hex << c.host_addr;
+}
+
+// A connected socket hears of a closed port: the refusal of one datagram comes
+// back as the error of a later send, and the socket stays usable.
+TEST(Udp, ConnectedSendReportsARefusingPeer) {
+  int probe = udp_open();
+  UdpAddress any = udp_address(0x7f000001u, 0);
+  ASSERT_TRUE(udp_bind(probe, &any));
+  UdpAddress closed;
+  ASSERT_TRUE(udp_local_address(probe, &closed));
+  udp_close(probe);  // nothing listens there now
+
+  int fd = udp_open();
+  ASSERT_TRUE(udp_set_nonblocking(fd));
+  ASSERT_TRUE(udp_connect(fd, &closed));
+  bool refused = false;
+  for (int i = 0; i < 20 && !refused; ++i) {
+    if (udp_send_connected(fd, "x", 1) == -1) refused = std::strstr(udp_last_error(), "refused") != nullptr;
+    udp_wait_readable(fd, 5);
+  }
+  EXPECT_TRUE(refused);
+  udp_close(fd);
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
-// The frame datagram against the unfolded-room table, decoded here row by row.
+// The frame datagram against the unfolded-room table, decoded here row by row,
+// and the decoder as the encoder's inverse.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "bridge/frame.h"
+#include "effects/stream_frame.h"
 #include "room/room.h"
 
 namespace {
@@ -32,20 +33,20 @@ Place place_of(int f, int c) {
   return {0, 0, 0};
 }
 
-int store_index(const Place& p) { return frame_store_offset(p.surface) + p.row * surface_columns(p.surface) + p.column; }
+int store_index(const Place& p) { return stream_frame_store_offset(p.surface) + p.row * surface_columns(p.surface) + p.column; }
 
-TEST(BridgeFrame, HeaderAndEveryPixelFollowTheUnfoldedRoom) {
+TEST(StreamFrame, HeaderAndEveryPixelFollowTheUnfoldedRoom) {
   std::vector<uint8_t> lamps(ROOM_LAMP_COUNT);
   srand(14);
   for (uint8_t& v : lamps) v = (uint8_t)(1 + rand() % 255);
-  std::vector<uint8_t> out(FRAME_DATAGRAM_SIZE, 0xee);
-  frame_build(lamps.data(), out.data());
+  std::vector<uint8_t> out(STREAM_DATAGRAM_MIN, 0xee);
+  stream_frame_encode(lamps.data(), out.data());
   const uint8_t header[12] = {'#', 'T', '&', 'f', 0, 112, 1, 112, 0, 1, 0, 255};
   EXPECT_EQ(std::memcmp(out.data(), header, 12), 0);
   std::vector<int> seen(ROOM_LAMP_COUNT, 0);
-  for (int f = 0; f < FRAME_ROWS; ++f) {
-    for (int c = 0; c < FRAME_COLUMNS; ++c) {
-      uint8_t v = out[FRAME_HEADER_SIZE + (size_t)f * FRAME_COLUMNS + c];
+  for (int f = 0; f < STREAM_FRAME_ROWS; ++f) {
+    for (int c = 0; c < STREAM_FRAME_COLUMNS; ++c) {
+      uint8_t v = out[STREAM_HEADER_BYTES + (size_t)f * STREAM_FRAME_COLUMNS + c];
       Place p = place_of(f, c);
       if (p.surface == 0) {
         ASSERT_EQ(v, 0) << f << "," << c;
@@ -59,12 +60,12 @@ TEST(BridgeFrame, HeaderAndEveryPixelFollowTheUnfoldedRoom) {
   for (int k = 0; k < ROOM_LAMP_COUNT; ++k) ASSERT_EQ(seen[k], 1) << k;
 }
 
-TEST(BridgeFrame, StoreOrderOffsets) {
+TEST(StreamFrame, StoreOrderOffsets) {
   const int expected[] = {0, 0, 3328, 5888, 9216, 11776, 20096, 28416};
-  for (int s = 1; s <= 7; ++s) EXPECT_EQ(frame_store_offset(s), expected[s]) << s;
+  for (int s = 1; s <= 7; ++s) EXPECT_EQ(stream_frame_store_offset(s), expected[s]) << s;
 }
 
-TEST(BridgeFrame, CornerPixels) {
+TEST(StreamFrame, CornerPixels) {
   std::vector<uint8_t> lamps(ROOM_LAMP_COUNT, 0);
   auto at = [&](int s, int row, int col) -> uint8_t& { return lamps[store_index({s, row, col})]; };
   at(SURFACE_D, 39, 0) = 1;
@@ -72,14 +73,31 @@ TEST(BridgeFrame, CornerPixels) {
   at(SURFACE_B, 39, 0) = 3;
   at(SURFACE_B, 79, 103) = 4;
   at(SURFACE_W4, 0, 79) = 5;
-  std::vector<uint8_t> out(FRAME_DATAGRAM_SIZE);
-  frame_build(lamps.data(), out.data());
-  auto px = [&](int f, int c) { return out[FRAME_HEADER_SIZE + (size_t)f * FRAME_COLUMNS + c]; };
+  std::vector<uint8_t> out(STREAM_DATAGRAM_MIN);
+  stream_frame_encode(lamps.data(), out.data());
+  auto px = [&](int f, int c) { return out[STREAM_HEADER_BYTES + (size_t)f * STREAM_FRAME_COLUMNS + c]; };
   EXPECT_EQ(px(0, 0), 1);
   EXPECT_EQ(px(0, 184), 2);
   EXPECT_EQ(px(111, 0), 3);
   EXPECT_EQ(px(72, 184), 4);
   EXPECT_EQ(px(40, 367), 5);
+}
+
+// Every lamp value survives the trip through a frame and back, and decoding
+// writes the lamps of store order only (the unused frame corners are ignored).
+TEST(StreamFrame, DecodeIsTheInverseOfEncode) {
+  std::vector<uint8_t> lamps(ROOM_LAMP_COUNT);
+  srand(21);
+  for (uint8_t& v : lamps) v = (uint8_t)rand();
+  std::vector<uint8_t> out(STREAM_DATAGRAM_MIN);
+  stream_frame_encode(lamps.data(), out.data());
+  for (int f = 0; f < STREAM_FRAME_ROWS; ++f)
+    for (int c = 0; c < STREAM_FRAME_COLUMNS; ++c)
+      if (place_of(f, c).surface == 0) out[STREAM_HEADER_BYTES + (size_t)f * STREAM_FRAME_COLUMNS + c] = 0x5a;
+  std::vector<uint8_t> back(ROOM_LAMP_COUNT + 1, 0xee);
+  stream_frame_decode(out.data() + STREAM_HEADER_BYTES, back.data());
+  EXPECT_EQ(std::memcmp(back.data(), lamps.data(), ROOM_LAMP_COUNT), 0);
+  EXPECT_EQ(back[ROOM_LAMP_COUNT], 0xee);
 }
 
 }  // namespace
