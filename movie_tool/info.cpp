@@ -10,6 +10,7 @@
 
 #include "movie/movie_write.h"
 #include "movie_tool/tool.h"
+#include "platform/load_reason.h"
 
 namespace {
 
@@ -134,7 +135,11 @@ int tool_info(int argc, char** argv) {
   const char* name = argv[0];
   const MovieFileFormat format = movie_format_of(name);
   Movie* movie = movie_load(name);
-  if (movie == nullptr) return tool_fail("%s: cannot be loaded: %s", name, load_failure(name, format).c_str());
+  if (movie == nullptr) {
+    // The reader's own reason where it gave one; the checks here otherwise.
+    const std::string why = load_reason()[0] != '\0' ? load_reason() : load_failure(name, format);
+    return tool_fail("%s: cannot be loaded: %s", name, why.c_str());
+  }
   long long total = 0;
   for (int i = 0; i < movie_get_frame_count(movie); i++) total += frame_get_duration(movie_get_frame(movie, i));
   const long long slot = (long long)movie_get_height(movie) * movie_get_width(movie) * movie_get_frame_count(movie);
