@@ -143,21 +143,38 @@ def _last_triple(log, prefix):
     return tuple(map(float, _TRIPLE.search([l for l in log if l.startswith(prefix)][-1]).groups()))
 
 
-def differences(a, b):
+# Rows are compared in chunks of this many bytes (whole pixels): equal chunks are
+# skipped at C speed, and only the few that differ are walked pixel by pixel.
+_CHUNK = 3 * 32
+
+
+def _row_differences(ra, rb, y, out, limit):
+    for s in range(0, len(ra), _CHUNK):
+        if ra[s:s + _CHUNK] == rb[s:s + _CHUNK]:
+            continue
+        for i in range(s, min(s + _CHUNK, len(ra)), 3):
+            d = max(abs(ra[i] - rb[i]), abs(ra[i + 1] - rb[i + 1]), abs(ra[i + 2] - rb[i + 2]))
+            if d > 1:
+                out.append((i // 3, y, d))
+                if len(out) > limit:
+                    return
+
+
+def differences(a, b, limit=None):
     """Pixels (x, y, largest channel difference) where two screenshots of the
-    same size differ by more than one grey step."""
+    same size differ by more than one grey step. With a limit, stops as soon as
+    more than that many are found."""
     w = a.width
     row_bytes = 3 * w
+    limit = a.width * a.height if limit is None else limit
     out = []
     for y in range(a.height):
         ra = a.data[y * row_bytes:(y + 1) * row_bytes]
         rb = b.data[y * row_bytes:(y + 1) * row_bytes]
-        if ra == rb:
-            continue
-        for i in range(0, row_bytes, 3):
-            d = max(abs(ra[i] - rb[i]), abs(ra[i + 1] - rb[i + 1]), abs(ra[i + 2] - rb[i + 2]))
-            if d > 1:
-                out.append((i // 3, y, d))
+        if ra != rb:
+            _row_differences(ra, rb, y, out, limit)
+        if len(out) > limit:
+            break
     return out
 
 

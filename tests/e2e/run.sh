@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every end-to-end test against $VELORA_BIN (default build/VeloraPreview).
-# Each test module starts its own Xvfb on a free display and stops it again.
+# Each test module starts its own Xvfb on a free display and stops it again, so
+# several modules run at once (VELORA_E2E_JOBS, default half the cores, at most 4).
 # Set VELORA_SANITIZED=1 for a sanitizer build: waits are stretched and leaks
 # of the GL and X libraries are suppressed. Exit status is non-zero on failure.
 set -euo pipefail
@@ -17,4 +18,4 @@ if [ -n "${VELORA_SANITIZED:-}" ] && [ "${VELORA_SANITIZED}" != 0 ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp}"
 fi
 cd "$here"
-exec python3 -m unittest discover -s "$here" -p 'test_*.py' -v "$@"
+exec python3 "$here/run_modules.py" "$@"

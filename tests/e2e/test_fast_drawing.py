@@ -65,7 +65,8 @@ class FastDrawingTest(unittest.TestCase):
         # The texture is on the lamps in both drawings: each pose looks different with it.
         for shots in (fast, slow):
             for i in range(0, len(shots), 2):
-                self.assertGreater(len(lamps.differences(shots[i][0], shots[i + 1][0])), a.width * a.height // 4)
+                quarter = a.width * a.height // 4
+                self.assertGreater(len(lamps.differences(shots[i][0], shots[i + 1][0], limit=quarter)), quarter)
         self.assertLessEqual(differing, RUN_SHARE * total)
 
     def test_random_room_640x480(self):
