@@ -136,13 +136,24 @@ void BM_LastUniverseToFrameUdp(benchmark::State& state) {
   char to[32];
   std::snprintf(to, sizeof to, "127.0.0.1:%u", (unsigned)ntohs(at.sin_port));
   const char* host = "127.0.0.214";
-  std::vector<const char*> args = {"bridge", "--sacn", "--bind", host, "--to", to};
+  // A port that is free on host, so the loop listens beside whatever holds 5568.
+  int probe = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in free_at = {};
+  free_at.sin_family = AF_INET;
+  inet_pton(AF_INET, host, &free_at.sin_addr);
+  bind(probe, reinterpret_cast<sockaddr*>(&free_at), sizeof free_at);
+  socklen_t fl = sizeof free_at;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&free_at), &fl);
+  close(probe);
+  char port[8];
+  std::snprintf(port, sizeof port, "%u", (unsigned)ntohs(free_at.sin_port));
+  std::vector<const char*> args = {"bridge", "--sacn", "--bind", host, "--sacn-port", port, "--to", to};
   std::thread loop([&] { bridge_main((int)args.size(), const_cast<char**>(args.data())); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int tx = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in dst = {};
   dst.sin_family = AF_INET;
-  dst.sin_port = htons(SACN_PORT);
+  dst.sin_port = free_at.sin_port;
   inet_pton(AF_INET, host, &dst.sin_addr);
   std::vector<uint8_t> frame(65536);
   int r = 1;

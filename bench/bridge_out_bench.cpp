@@ -32,14 +32,13 @@ struct Sink {
   UdpAddress at;
 };
 
-// A socket on WIRE_HOST:port with a large buffer, or fd -1.
-Sink open_sink(uint16_t port) {
+// A socket on a free port of WIRE_HOST, or fd -1; at is where it listens.
+Sink open_sink() {
   Sink s;
   UdpAddress want;
-  udp_parse_host_port(WIRE_HOST, port, &want);
+  udp_parse_host_port(WIRE_HOST, 0, &want);
   s.fd = udp_open();
-  s.at = want;
-  if (!udp_bind(s.fd, &s.at)) {
+  if (!udp_bind(s.fd, &want) || !udp_local_address(s.fd, &s.at)) {
     udp_close(s.fd);
     s.fd = -1;
   }
@@ -63,7 +62,7 @@ void BM_OutFrameToUniverses(benchmark::State& state) {
   c.sync_universe = kind == 1 ? 64 : 0;
   std::strcpy(c.source_name, "bench");
   bridge_out_reset(&c);
-  Sink sink = open_sink(kind == 2 ? 6454 : SACN_PORT);
+  Sink sink = open_sink();
   if (sink.fd < 0) {
     state.SkipWithError("cannot bind the sink");
     return;
@@ -92,7 +91,7 @@ void BM_OutFrameToUniverses(benchmark::State& state) {
 }
 BENCHMARK(BM_OutFrameToUniverses)->Arg(0)->Arg(1)->Arg(2);
 
-// The bridge's receive loop in a thread (bridge --out --sync 64 to WIRE_HOST).
+// The bridge's receive loop in a thread (bridge --out --sync 64 to the sink).
 struct LoopRun {
   std::thread thread;
   std::vector<std::string> args;
@@ -100,15 +99,16 @@ struct LoopRun {
   UdpAddress listen;
 };
 
-void start_loop(LoopRun* run) {
+void start_loop(LoopRun* run, const Sink* sink) {
   int probe = udp_open();
   UdpAddress any = udp_address(0x7f000001u, 0);
   udp_bind(probe, &any);
   udp_local_address(probe, &run->listen);
   udp_close(probe);
-  char listen[32];
+  char listen[32], to[32];
   udp_format(&run->listen, listen, sizeof listen);
-  run->args = {"bridge", "--out", "--listen", listen, "--sacn-to", WIRE_HOST, "--sync", "64"};
+  udp_format(&sink->at, to, sizeof to);
+  run->args = {"bridge", "--out", "--listen", listen, "--sacn-to", to, "--sync", "64"};
   for (std::string& a : run->args) run->argv.push_back(&a[0]);
   run->thread = std::thread([run] { bridge_main((int)run->argv.size(), run->argv.data()); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -122,12 +122,12 @@ void stop_loop(LoopRun* run) {
 // The E1.31 sink and the loop that sends to it; false (and the benchmark
 // skipped) when the sink cannot be bound.
 bool start_rig(benchmark::State& state, Sink* sink, LoopRun* run) {
-  *sink = open_sink(SACN_PORT);
+  *sink = open_sink();
   if (sink->fd < 0) {
     state.SkipWithError("cannot bind the sink");
     return false;
   }
-  start_loop(run);
+  start_loop(run, sink);
   return true;
 }
 

@@ -28,6 +28,8 @@ struct Options {
   bool sacn;
   bool artnet;
   uint16_t first;
+  uint16_t sacn_port;    // host order
+  uint16_t artnet_port;
   UdpAddress bind;  // port 0
   UdpAddress to;
   const char* multicast;
@@ -38,9 +40,11 @@ struct Options {
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: velora-stream bridge [--sacn] [--artnet] [--universe FIRST] [--bind ADDR]\n"
-               "                            [--to HOST:PORT] [--multicast IFACE] [--rate HZ] [--verbose]\n"
+               "                            [--sacn-port N] [--artnet-port N] [--to HOST:PORT]\n"
+               "                            [--multicast IFACE] [--rate HZ] [--verbose]\n"
                "  Listens for E1.31 data on UDP port 5568 and Art-Net ArtDmx on port 6454 (both\n"
-               "  unless one is chosen) and sends whole-room stream frames to HOST:PORT\n"
+               "  unless one is chosen; --sacn-port and --artnet-port listen elsewhere, for tests\n"
+               "  and unusual setups) and sends whole-room stream frames to HOST:PORT\n"
                "  (default 127.0.0.1:2323). Lamp k of the room is channel k %% 512 + 1 of\n"
                "  universe FIRST + k / 512 (default FIRST 1; 56 universes). --rate caps the\n"
                "  frames per second (default 40). --multicast joins the E1.31 group of every\n"
@@ -61,6 +65,8 @@ bool read_number(const char* text, double lo, double hi, double* out) {
 int parse_options(int argc, char** argv, Options* o, bool* help) {
   o->sacn = o->artnet = false;
   o->first = 1;
+  o->sacn_port = SACN_PORT;
+  o->artnet_port = ARTNET_PORT;
   o->bind = udp_address(0, 0);
   o->to = udp_address(0x7f000001u, STREAM_DEFAULT_PORT);
   o->multicast = nullptr;
@@ -101,6 +107,12 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
         std::fprintf(stderr, "bridge: --bind needs a local IPv4 address (no port)\n");
         return 2;
       }
+    } else if (std::strcmp(a, "--sacn-port") == 0 || std::strcmp(a, "--artnet-port") == 0) {
+      uint16_t* port = std::strcmp(a, "--sacn-port") == 0 ? &o->sacn_port : &o->artnet_port;
+      if (!bridge_loop_read_port(value, port)) {
+        std::fprintf(stderr, "bridge: %s needs a port from 1 to 65535\n", a);
+        return 2;
+      }
     } else if (std::strcmp(a, "--to") == 0) {
       if (value == nullptr || !udp_parse_host_port(value, STREAM_DEFAULT_PORT, &o->to)) {
         std::fprintf(stderr, "bridge: --to needs HOST:PORT\n");
@@ -120,6 +132,11 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
     if (takes_value) ++i;
   }
   if (!o->sacn && !o->artnet) o->sacn = o->artnet = true;
+  // Two sockets sharing one port and address: only the later one would receive.
+  if (o->sacn && o->artnet && o->sacn_port == o->artnet_port) {
+    std::fprintf(stderr, "bridge: E1.31 and Art-Net cannot listen on the same port %u\n", o->sacn_port);
+    return 2;
+  }
   return 0;
 }
 
@@ -240,8 +257,8 @@ int bridge_main(int argc, char** argv) {
   if (help) usage(stdout);
   if (status != 0 || help) return status;
   const Options* o = &loop.o;
-  loop.sacn_fd = o->sacn ? open_listener(&o->bind, SACN_PORT, "listen for E1.31") : UDP_INVALID;
-  loop.artnet_fd = o->artnet ? open_listener(&o->bind, ARTNET_PORT, "listen for Art-Net") : UDP_INVALID;
+  loop.sacn_fd = o->sacn ? open_listener(&o->bind, o->sacn_port, "listen for E1.31") : UDP_INVALID;
+  loop.artnet_fd = o->artnet ? open_listener(&o->bind, o->artnet_port, "listen for Art-Net") : UDP_INVALID;
   UdpAddress any = udp_address(0, 0);
   loop.out_fd = bridge_loop_open(&any, true, false, "open the frame socket");
   if ((o->sacn && loop.sacn_fd < 0) || (o->artnet && loop.artnet_fd < 0) || loop.out_fd < 0) {
@@ -256,13 +273,14 @@ int bridge_main(int argc, char** argv) {
 
   bridge_loop_catch_signals();
 
-  char bind_text[64], to_text[64];
+  char bind_text[64], to_text[64], sacn_text[32] = "", artnet_text[32] = "";
   udp_format(&o->bind, bind_text, sizeof bind_text);
   udp_format(&o->to, to_text, sizeof to_text);
   *std::strrchr(bind_text, ':') = '\0';
+  if (o->sacn) std::snprintf(sacn_text, sizeof sacn_text, " E1.31 (port %u)", o->sacn_port);
+  if (o->artnet) std::snprintf(artnet_text, sizeof artnet_text, " Art-Net (port %u)", o->artnet_port);
   std::printf("bridge: listening on %s for%s%s, universes %u to %u, frames to %s at most %g per second\n",
-              bind_text, o->sacn ? " E1.31 (port 5568)" : "", o->artnet ? " Art-Net (port 6454)" : "", o->first,
-              o->first + BRIDGE_UNIVERSE_COUNT - 1, to_text, o->rate);
+              bind_text, sacn_text, artnet_text, o->first, o->first + BRIDGE_UNIVERSE_COUNT - 1, to_text, o->rate);
   std::fflush(stdout);
   int rc = run(&loop);
   udp_close(loop.sacn_fd);

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bridge/net.h"
@@ -36,4 +37,13 @@ int bridge_loop_open(const UdpAddress* at, bool nonblocking, bool share, const c
   std::fprintf(stderr, "bridge: cannot %s on %s: %s\n", what, text, udp_last_error());
   udp_close(fd);
   return UDP_INVALID;
+}
+
+bool bridge_loop_read_port(const char* text, uint16_t* port) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || v < 1 || v > 65535) return false;
+  *port = (uint16_t)v;
+  return true;
 }

@@ -41,6 +41,8 @@ struct Options {
   TargetList sacn_to;
   TargetList artnet_to;
   TargetList artnet_poll;
+  uint16_t sacn_port;    // host order: of targets that name none, and of multicast
+  uint16_t artnet_port;  // host order: of targets that name none, and where polls are answered
   BridgeOutConfig out;
   UdpAddress bind;  // port 0
   const char* multicast;
@@ -66,18 +68,22 @@ struct Loop {
 void usage(FILE* out) {
   std::fprintf(out,
                "usage: velora-stream bridge --out [--listen [ADDR:]PORT] [--sacn-to ADDR[:PORT]]...\n"
-               "                            [--artnet-to ADDR[:PORT]]... [--artnet-poll ADDR]...\n"
+               "                            [--artnet-to ADDR[:PORT]]... [--artnet-poll ADDR[:PORT]]...\n"
+               "                            [--sacn-port N] [--artnet-port N]\n"
                "                            [--universe FIRST] [--priority P] [--sync UNIVERSE] [--name TEXT]\n"
                "                            [--bind ADDR] [--multicast IFACE] [--verbose]\n"
                "  Receives whole-room stream frames on --listen (default port 2323 of every local\n"
                "  address) and sends each as 56 universes: E1.31 data to every --sacn-to address\n"
                "  (port 5568), ArtDmx to every --artnet-to address (port 6454) and to the nodes\n"
-               "  that answer an ArtPoll sent to an --artnet-poll address. Lamp k of the room is\n"
-               "  channel k %% 512 + 1 of universe FIRST + k / 512 (default FIRST 1). Only single\n"
-               "  hosts are sent to (unicast), up to %d of each kind; --multicast IFACE also sends\n"
-               "  E1.31 to the universes' multicast groups out of IFACE. --priority is the E1.31\n"
-               "  priority (0 to 200, default 100); with --sync every frame ends with a\n"
-               "  synchronization packet for that universe.\n",
+               "  that answer an ArtPoll sent to an --artnet-poll address (on the port polled);\n"
+               "  polls go out from port 6454 of --bind, where nodes answer. --sacn-port and\n"
+               "  --artnet-port replace 5568 and 6454 in all of these (for tests and unusual\n"
+               "  setups); a :PORT given with an address wins for that address. Lamp k of the\n"
+               "  room is channel k %% 512 + 1 of universe FIRST + k / 512 (default FIRST 1).\n"
+               "  Only single hosts are sent to (unicast), up to %d of each kind; --multicast\n"
+               "  IFACE also sends E1.31 to the universes' multicast groups out of IFACE.\n"
+               "  --priority is the E1.31 priority (0 to 200, default 100); with --sync every\n"
+               "  frame ends with a synchronization packet for that universe.\n",
                TARGETS_MAX);
 }
 
@@ -95,11 +101,12 @@ bool read_whole(const char* text, long lo, long hi, long* out) {
   return true;
 }
 
-// A unicast ADDR[:PORT] appended to list; 0 or the exit status after a message.
-int add_target(const char* option, const char* text, uint16_t port, TargetList* list) {
+// A unicast ADDR[:PORT] appended to list (port 0 when the text names none);
+// 0 or the exit status after a message.
+int add_target(const char* option, const char* text, TargetList* list) {
   char message[160];
   UdpAddress a;
-  if (text == nullptr || !udp_parse_host_port(text, port, &a) || a.addr == 0) {
+  if (text == nullptr || !udp_parse_host_port(text, 0, &a) || a.addr == 0) {
     std::snprintf(message, sizeof message, "%s needs a host address (and :PORT)", option);
     return fail(message);
   }
@@ -115,6 +122,12 @@ int add_target(const char* option, const char* text, uint16_t port, TargetList* 
   }
   list->at[list->count++] = a;
   return 0;
+}
+
+// The protocol's port (host order) for the targets that named none.
+void fill_ports(TargetList* list, uint16_t port) {
+  for (int i = 0; i < list->count; ++i)
+    if (list->at[i].port == 0) list->at[i].port = udp_host_to_net16(port);
 }
 
 // "PORT" alone, or anything udp_parse_host_port reads.
@@ -142,6 +155,8 @@ void set_defaults(Options* o) {
   std::memset(o, 0, sizeof *o);
   o->listen = udp_address(0, STREAM_DEFAULT_PORT);
   o->bind = udp_address(0, 0);
+  o->sacn_port = SACN_PORT;
+  o->artnet_port = ARTNET_PORT;
   o->out.first_universe = 1;
   o->out.priority = 100;
   std::snprintf(o->out.source_name, sizeof o->out.source_name, "VeloraPreview bridge");
@@ -154,11 +169,15 @@ int parse_valued(const char* a, const char* value, Options* o) {
   if (std::strcmp(a, "--listen") == 0) {
     if (!parse_listen(value, &o->listen)) return fail("--listen needs [ADDR:]PORT");
   } else if (std::strcmp(a, "--sacn-to") == 0) {
-    return add_target(a, value, SACN_PORT, &o->sacn_to);
+    return add_target(a, value, &o->sacn_to);
   } else if (std::strcmp(a, "--artnet-to") == 0) {
-    return add_target(a, value, ARTNET_PORT, &o->artnet_to);
+    return add_target(a, value, &o->artnet_to);
   } else if (std::strcmp(a, "--artnet-poll") == 0) {
-    return add_target(a, value, ARTNET_PORT, &o->artnet_poll);
+    return add_target(a, value, &o->artnet_poll);
+  } else if (std::strcmp(a, "--sacn-port") == 0) {
+    if (!bridge_loop_read_port(value, &o->sacn_port)) return fail("--sacn-port needs a port from 1 to 65535");
+  } else if (std::strcmp(a, "--artnet-port") == 0) {
+    if (!bridge_loop_read_port(value, &o->artnet_port)) return fail("--artnet-port needs a port from 1 to 65535");
   } else if (std::strcmp(a, "--universe") == 0) {
     if (!read_whole(value, 1, FIRST_UNIVERSE_MAX, &v)) return fail("--universe needs a whole number from 1 to 63944");
     o->out.first_universe = (uint16_t)v;
@@ -204,6 +223,10 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
     if (status != 0) return status;
     ++i;
   }
+  // After every option, so --sacn-port counts wherever it stands.
+  fill_ports(&o->sacn_to, o->sacn_port);
+  fill_ports(&o->artnet_to, o->artnet_port);
+  fill_ports(&o->artnet_poll, o->artnet_port);
   bool artnet = o->artnet_to.count > 0 || o->artnet_poll.count > 0;
   if (o->sacn_to.count == 0 && !artnet && o->multicast == nullptr)
     return fail("--out needs somewhere to send: --sacn-to, --artnet-to, --artnet-poll or --multicast");
@@ -214,13 +237,20 @@ int parse_options(int argc, char** argv, Options* o, bool* help) {
 
 double now_seconds() { return (double)platform_ticks_ms() / 1000.0; }
 
+// The first --artnet-poll target at addr, or null.
+const UdpAddress* polled(const Options* o, uint32_t addr) {
+  for (int i = 0; i < o->artnet_poll.count; ++i)
+    if (o->artnet_poll.at[i].addr == addr) return &o->artnet_poll.at[i];
+  return nullptr;
+}
+
 void send_all(int fd, const uint8_t* data, size_t size, const TargetList* list) {
   for (int i = 0; i < list->count; ++i) udp_send(fd, data, size, &list->at[i]);
 }
 
 // E1.31 multicast groups are 239.255.hi.lo of the universe number.
-void send_group(int fd, const uint8_t* data, size_t size, unsigned universe) {
-  UdpAddress group = udp_address(0xefff0000u | (universe & 0xffffu), SACN_PORT);
+void send_group(int fd, uint16_t port, const uint8_t* data, size_t size, unsigned universe) {
+  UdpAddress group = udp_address(0xefff0000u | (universe & 0xffffu), port);
   udp_send(fd, data, size, &group);
 }
 
@@ -228,7 +258,8 @@ void send_sacn_universe(Loop* l, int index, bool terminated) {
   uint8_t packet[OUT_SACN_MAX];
   size_t n = bridge_out_sacn(index, terminated, packet);
   send_all(l->sacn_fd, packet, n, &l->o.sacn_to);
-  if (l->o.multicast != nullptr) send_group(l->sacn_fd, packet, n, l->o.out.first_universe + (unsigned)index);
+  if (l->o.multicast != nullptr)
+    send_group(l->sacn_fd, l->o.sacn_port, packet, n, l->o.out.first_universe + (unsigned)index);
   ++l->counts.sacn;
 }
 
@@ -238,9 +269,9 @@ void send_artnet_universe(Loop* l, int index) {
   send_all(l->artnet_fd, packet, n, &l->o.artnet_to);
   for (int k = 0; k < bridge_out_node_count(); ++k) {
     if (!bridge_out_node_takes(k, index)) continue;
-    UdpAddress node = udp_address(0, ARTNET_PORT);
-    node.addr = bridge_out_node_addr(k);
-    udp_send(l->artnet_fd, packet, n, &node);
+    // A node takes its ArtDmx on the port it was polled on.
+    const UdpAddress* node = polled(&l->o, bridge_out_node_addr(k));
+    if (node != nullptr) udp_send(l->artnet_fd, packet, n, node);
   }
   ++l->counts.artnet;
 }
@@ -254,7 +285,7 @@ void send_frame(Loop* l, double now) {
   size_t n = l->sacn_fd >= 0 ? bridge_out_sacn_sync(sync) : 0;
   if (n > 0) {
     send_all(l->sacn_fd, sync, n, &l->o.sacn_to);
-    if (l->o.multicast != nullptr) send_group(l->sacn_fd, sync, n, l->o.out.sync_universe);
+    if (l->o.multicast != nullptr) send_group(l->sacn_fd, l->o.sacn_port, sync, n, l->o.out.sync_universe);
     ++l->counts.sync;
   }
   l->last_send = now;
@@ -276,12 +307,6 @@ bool drain_frames(Loop* l) {
   return got;
 }
 
-bool polled(const Options* o, uint32_t addr) {
-  for (int i = 0; i < o->artnet_poll.count; ++i)
-    if (o->artnet_poll.at[i].addr == addr) return true;
-  return false;
-}
-
 void print_node(const char* what, uint32_t addr) {
   UdpAddress a = udp_address(0, 0);
   a.addr = addr;
@@ -299,7 +324,7 @@ void drain_replies(Loop* l, double now) {
     UdpAddress from;
     long n = udp_receive(l->artnet_fd, l->buffer, sizeof l->buffer, &from);
     if (n < 0) break;
-    if (!polled(&l->o, from.addr)) continue;
+    if (polled(&l->o, from.addr) == nullptr) continue;
     int before = bridge_out_node_count();
     if (bridge_out_poll_reply(l->buffer, (size_t)n, from.addr, now)) ++l->counts.replies;
     if (bridge_out_node_count() > before) print_node("answered the poll", from.addr);
@@ -412,13 +437,14 @@ bool open_sockets(Loop* l) {
       std::printf("bridge: could not send multicast out of %s\n", o->multicast);
   }
   if (o->artnet_to.count > 0 || o->artnet_poll.count > 0) {
-    // Nodes answer polls on Art-Net's own port, so polling takes it (shared).
+    // Nodes answer polls on Art-Net's own port, so polling takes it (shared;
+    // --artnet-port moves it).
     // Without polls any port will do: of two programs sharing a port on one
     // address only the later one receives, and an inbound bridge on the same
     // host would lose its ArtDmx to this socket.
     bool polling = o->artnet_poll.count > 0;
     UdpAddress at = o->bind;
-    at.port = udp_host_to_net16(polling ? ARTNET_PORT : 0);
+    at.port = udp_host_to_net16(polling ? o->artnet_port : 0);
     l->artnet_fd = bridge_loop_open(&at, true, polling, "open the Art-Net socket");
     if (l->artnet_fd < 0) return false;
   }

@@ -49,9 +49,9 @@ def main():
     host = bs.loopback_host()
     sink = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sink.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4 << 20)
-    sink.bind((host, bs.SACN_PORT))
+    sink.bind((host, 0))  # a free port: the bridge sends there instead of 5568
     out_port = stream_support.free_port()
-    bridge = bs.Bridge("--out", "--listen", "127.0.0.1:%d" % out_port, "--sacn-to", host)
+    bridge = bs.Bridge("--out", "--listen", "127.0.0.1:%d" % out_port, "--sacn-to", "%s:%d" % sink.getsockname())
     preview = None
     try:
         bridge.wait_ready()

@@ -5,7 +5,9 @@ channels, a UDP frame catcher and a bridge process on loopback.
 The bridge under test is $VELORA_BRIDGE (a command line; default
 velora-stream bridge from the build folder of $VELORA_BIN). Preview runs the
 real program under Xvfb as the frames' receiver and reads lamps back with Pixel. Every socket here talks only
-to 127.0.0.0/8 addresses.
+to 127.0.0.0/8 addresses. Bridges listen on free ports (--sacn-port,
+--artnet-port) chosen by free_ports, never on the protocols' own ports, so the
+tests run beside any program that holds those.
 """
 
 import json
@@ -35,6 +37,8 @@ def _bridge_command():
 
 BRIDGE = _bridge_command()
 
+# The protocols' own ports: what a bridge uses without --sacn-port / --artnet-port.
+# Tests may send to them, but never bind them (see free_ports).
 SACN_PORT = 5568
 ARTNET_PORT = 6454
 
@@ -277,6 +281,22 @@ class Bridge:
 _next_host = [0]
 
 
+def free_ports(host, count=2):
+    """count different UDP ports that were free on host a moment ago (for the
+    E1.31 and the Art-Net socket of a bridge on host)."""
+    ports = []
+    while len(ports) < count:
+        port = stream_support.free_port(host)
+        if port not in ports:
+            ports.append(port)
+    return ports
+
+
+def listen_options(host, sacn_port, artnet_port):
+    """The options of an inbound bridge that listens on host at these ports."""
+    return ["--bind", host, "--sacn-port", str(sacn_port), "--artnet-port", str(artnet_port)]
+
+
 def loopback_host():
     """A loopback address of this test run's own (127.0.0.x, 127.x.y.z), so bridges of
     tests that run side by side never share a port."""
@@ -286,18 +306,21 @@ def loopback_host():
 
 
 class Sender:
-    """A UDP socket on loopback that sends crafted packets."""
+    """A UDP socket on loopback that sends crafted packets to a bridge on host
+    listening at sacn_port and artnet_port."""
 
-    def __init__(self, host):
+    def __init__(self, host, sacn_port, artnet_port):
         self.host = host
+        self.sacn_port = sacn_port
+        self.artnet_port = artnet_port
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 0))
 
     def sacn(self, data):
-        self.sock.sendto(data, (self.host, SACN_PORT))
+        self.sock.sendto(data, (self.host, self.sacn_port))
 
     def artnet(self, data):
-        self.sock.sendto(data, (self.host, ARTNET_PORT))
+        self.sock.sendto(data, (self.host, self.artnet_port))
 
     def receive(self, timeout=2):
         self.sock.settimeout(timeout * SLOW)
@@ -323,17 +346,17 @@ PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers")
 
 
 class NodePeer:
-    """A driver script of peers/ run by node, sending unicast to host only; it takes
-    one JSON command a line and answers "ok" to each."""
+    """A driver script of peers/ run by node, sending unicast to host:port only; it
+    takes one JSON command a line and answers "ok" to each."""
 
     script = None
     package = None
 
-    def __init__(self, host):
+    def __init__(self, host, port):
         script = os.path.join(PEERS, self.script)
         if not os.path.exists(os.path.join(PEERS, "node_modules", self.package, "package.json")):
             raise AssertionError("the npm package %s is missing: run tools/install_test_peers.sh" % self.package)
-        self.proc = subprocess.Popen(["node", script, host], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(["node", script, host, str(port)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, cwd=PEERS)
 
     def command(self, **cmd):

@@ -1,6 +1,6 @@
 """End-to-end tests of the E1.31 / Art-Net bridge with packets the test makes
-itself: the real bridge process on a loopback address of its own, frames
-caught on 127.0.0.1 and decoded by the unfolded-room table."""
+itself: the real bridge process on a loopback address of its own and free
+ports, frames caught on 127.0.0.1 and decoded by the unfolded-room table."""
 
 import os
 import random
@@ -15,17 +15,18 @@ SLOW = bs.SLOW
 
 
 class BridgeCase(unittest.TestCase):
-    """Starts a bridge with extra options on a fresh loopback address."""
+    """Starts a bridge with extra options on a fresh loopback address and free ports."""
 
     options = ()
 
     def setUp(self):
         self.host = bs.loopback_host()
+        self.sacn_port, self.artnet_port = bs.free_ports(self.host)
         self.catcher = bs.FrameCatcher()
-        self.bridge = bs.Bridge("--bind", self.host, "--to", "127.0.0.1:%d" % self.catcher.port, "--verbose",
-                                *self.options)
+        self.bridge = bs.Bridge(*bs.listen_options(self.host, self.sacn_port, self.artnet_port),
+                                "--to", "127.0.0.1:%d" % self.catcher.port, "--verbose", *self.options)
         self.bridge.wait_ready()
-        self.sender = bs.Sender(self.host)
+        self.sender = bs.Sender(self.host, self.sacn_port, self.artnet_port)
         self.addCleanup(self._finish)
 
     def _finish(self):
@@ -65,6 +66,10 @@ def ends_pattern():
 
 
 class Forwarding(BridgeCase):
+    def test_the_listen_line_names_the_chosen_ports(self):
+        self.assertIn("bridge: listening on %s for E1.31 (port %d) Art-Net (port %d), universes 1 to 56"
+                      % (self.host, self.sacn_port, self.artnet_port), self.bridge.output())
+
     def test_every_lamp_of_the_room_through_sacn(self):
         random.seed(14)
         lamps = bytearray(random.randrange(256) for _ in range(bs.LAMPS))
@@ -143,7 +148,7 @@ class ArtnetPoll(BridgeCase):
             data, addr = self.sender.receive(timeout=1)
             if data is None:
                 break
-            self.assertEqual(addr, (self.host, bs.ARTNET_PORT))
+            self.assertEqual(addr, (self.host, self.artnet_port))  # from the listening socket
             self.assertEqual(len(data), 239)
             self.assertEqual(data[:10], b"Art-Net\x00\x00\x21")
             self.assertEqual(socket.inet_ntoa(data[10:14]), self.host)
@@ -284,16 +289,33 @@ class CommandLine(unittest.TestCase):
             self.assertEqual(r.returncode, 2, args)
             self.assertIn("bridge:", r.stderr, args)
 
+    def test_bad_ports_are_refused_in_one_line(self):
+        cases = [(["--sacn-port", text], "bridge: --sacn-port needs a port from 1 to 65535")
+                 for text in ("0", "65536", "-1", "x", "12x", "5.5", "")]
+        cases += [(["--artnet-port", "70000"], "bridge: --artnet-port needs a port from 1 to 65535"),
+                  (["--artnet-port"], "bridge: --artnet-port needs a port from 1 to 65535"),
+                  (["--sacn-port", "7000", "--artnet-port", "7000"],
+                   "bridge: E1.31 and Art-Net cannot listen on the same port 7000")]
+        for args, message in cases:
+            r = self.run_bridge(*args)
+            self.assertEqual((r.returncode, r.stderr), (2, message + "\n"), args)
+
     def test_help(self):
         r = self.run_bridge("--help")
         self.assertEqual(r.returncode, 0)
         self.assertIn("--multicast IFACE", r.stdout)
 
     def test_an_address_that_is_not_local_cannot_be_bound(self):
-        # TEST-NET-3 is on no interface here: bind fails and nothing is sent.
-        r = self.run_bridge("--bind", "203.0.113.9")
-        self.assertEqual(r.returncode, 1)
-        self.assertIn("cannot listen for E1.31 on 203.0.113.9:5568", r.stderr)
+        # TEST-NET-3 is on no interface here: bind fails (whoever holds the port
+        # elsewhere) and nothing is sent. The message names the port tried.
+        cases = [((), "cannot listen for E1.31 on 203.0.113.9:5568"),
+                 (("--artnet",), "cannot listen for Art-Net on 203.0.113.9:6454"),
+                 (("--sacn-port", "7001"), "cannot listen for E1.31 on 203.0.113.9:7001"),
+                 (("--artnet", "--artnet-port", "7002"), "cannot listen for Art-Net on 203.0.113.9:7002")]
+        for args, message in cases:
+            r = self.run_bridge("--bind", "203.0.113.9", *args)
+            self.assertEqual(r.returncode, 1, args)
+            self.assertIn(message, r.stderr, args)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 """The bridge driven by a real Art-Net sender that no one here wrote: the npm
 package artnet run by node (peers/artnet_send.js), ArtDmx unicast to the
-bridge's own loopback address, the bridge forwarding into the real preview and
+bridge's own loopback address and free port, the bridge forwarding into the real preview and
 the lamps read back with Pixel.
 
 The package (1.4.0) sends ArtDmx only (sequence 0, no ArtPoll) from an
@@ -22,7 +22,7 @@ class ArtnetPeerCase(PreviewCase):
 
     def setUp(self):
         super().setUp()
-        self.artnet = bs.ArtnetPackage(self.host)
+        self.artnet = bs.ArtnetPackage(self.host, self.artnet_port)
         self.addCleanup(self.artnet.close)
 
     def send_room(self, lamps, first=1):
@@ -70,7 +70,7 @@ class ArtnetPackageIntoPreview(ArtnetPeerCase):
             bytes(65507),                               # largest datagram, all zeros
         ]
         ignored = good[:8] + b"\x50\x00" + good[10:]  # OpCode big-endian: not ArtDmx
-        sender = bs.Sender(self.host)
+        sender = bs.Sender(self.host, self.sacn_port, self.artnet_port)
         self.addCleanup(sender.close)
         for data in malformed + [ignored]:
             sender.artnet(data)

@@ -26,7 +26,8 @@ def tearDownModule():
 
 
 class PreviewCase(unittest.TestCase):
-    """A preview, and a bridge on a loopback address of its own sending to it."""
+    """A preview, and a bridge on a loopback address and free ports of its own
+    sending to it."""
 
     options = ("--sacn",)
 
@@ -34,7 +35,9 @@ class PreviewCase(unittest.TestCase):
         self.preview = bs.Preview(XSERVER)
         self.addCleanup(self.preview.close)
         self.host = bs.loopback_host()
-        self.bridge = bs.Bridge("--bind", self.host, "--to", self.preview.target(), *self.options)
+        self.sacn_port, self.artnet_port = bs.free_ports(self.host)
+        self.bridge = bs.Bridge(*bs.listen_options(self.host, self.sacn_port, self.artnet_port),
+                                "--to", self.preview.target(), *self.options)
         self.bridge.wait_ready()
         self.addCleanup(self._stop_bridge)
 
@@ -46,7 +49,7 @@ class PreviewCase(unittest.TestCase):
 class SacnPackageIntoPreview(PreviewCase):
     def setUp(self):
         super().setUp()
-        self.sacn = bs.SacnPackage(self.host)
+        self.sacn = bs.SacnPackage(self.host, self.sacn_port)
         self.addCleanup(self.sacn.close)
 
     def test_first_and_last_lamp_of_every_surface(self):
@@ -76,7 +79,7 @@ class CraftedIntoPreview(PreviewCase):
 
     def setUp(self):
         super().setUp()
-        self.sender = bs.Sender(self.host)
+        self.sender = bs.Sender(self.host, self.sacn_port, self.artnet_port)
         self.addCleanup(self.sender.close)
 
     def test_surface_ends_through_artnet(self):

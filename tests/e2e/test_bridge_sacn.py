@@ -1,6 +1,6 @@
 """The bridge driven by a real E1.31 sender that no one here wrote: the npm
-package sacn run by node, unicast to the bridge's loopback address. Frames are
-caught on 127.0.0.1 and decoded.
+package sacn run by node, unicast to the bridge's loopback address and free
+port. Frames are caught on 127.0.0.1 and decoded.
 
 The package (4.6.2) sends data packets with a priority; it has no
 synchronization packets and no stream-terminated option, so those are covered
@@ -18,10 +18,12 @@ SLOW = bs.SLOW
 class SacnPackageToBridge(unittest.TestCase):
     def setUp(self):
         self.host = bs.loopback_host()
+        sacn_port, artnet_port = bs.free_ports(self.host)
         self.catcher = bs.FrameCatcher()
-        self.bridge = bs.Bridge("--bind", self.host, "--sacn", "--to", "127.0.0.1:%d" % self.catcher.port)
+        self.bridge = bs.Bridge(*bs.listen_options(self.host, sacn_port, artnet_port), "--sacn",
+                                "--to", "127.0.0.1:%d" % self.catcher.port)
         self.bridge.wait_ready()
-        self.sacn = bs.SacnPackage(self.host)
+        self.sacn = bs.SacnPackage(self.host, sacn_port)
         self.addCleanup(self._finish)
 
     def _finish(self):
