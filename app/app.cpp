@@ -1,6 +1,7 @@
 // Window configuration from the command line, the exit request and the exit
 // handler. The idle pass lives with the window code (it needs GLUT).
 #include "app/app.h"
+#include "app/pacing.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ void app_config_defaults() {
   window_config.rate = 60;
   window_config.fullscreen = true;
   render_config = {nullptr, 25, 0.0, false};
+  pacing_max_fps = PACING_DEFAULT_FPS;
 }
 
 // Clamps in long so that numbers beyond the range of int still land on a bound.
@@ -72,6 +74,12 @@ static void option_seconds(const char* value) {
   render_config.seconds_given = true;
 }
 
+// 0 is the unlimited loop; a value that is no number is ignored.
+static void option_maxfps(const char* value) {
+  long n = 0;
+  if (sscanf(value, "%ld", &n) == 1) pacing_max_fps = clamp_long(n, 0, PACING_FPS_MAX);
+}
+
 // A fixed seed makes every random fill and effect repeat exactly.
 static void option_seed(const char* value) { platform_random_seed((unsigned)strtoul(value, nullptr, 10)); }
 
@@ -92,6 +100,7 @@ void app_parse_options(int argc, char** argv) {
   static const char FPS[] = "fps=";
   static const char SECONDS[] = "seconds=";
   static const char SEED[] = "seed=";
+  static const char MAXFPS[] = "maxfps=";
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
@@ -105,6 +114,7 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, FPS, sizeof FPS - 1)) option_fps(arg + sizeof FPS - 1);
     if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
     if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
+    if (option_matches(arg, MAXFPS, sizeof MAXFPS - 1)) option_maxfps(arg + sizeof MAXFPS - 1);
   }
 }
 

@@ -36,3 +36,9 @@ void interval_timer_start(IntervalTimer* t, double requested, double minimum, do
 void interval_timer_stop(IntervalTimer* t);
 // 1 when a step is due now (and last_run moves to now), 0 otherwise.
 int interval_timer_poll(IntervalTimer* t, double threshold);
+
+// The earliest clock time at which a running timer falls due, as noted by the
+// starts and polls since the last clock_take_next_due (HUGE_VAL when none ran;
+// clock_set makes it "now", so every timer is looked at again). The window's
+// frame pacing reads it to end its rest between frames in time for the next step.
+double clock_take_next_due();
