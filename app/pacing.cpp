@@ -43,10 +43,11 @@ int pacing_rest_limit_ms(const FrameSchedule* s, double now_ms, double clock_now
   if (wait <= 0.0 || script_has_ready_lines()) return 0;
   if (script_state() == SCRIPT_WAITING) wait = std::fmin(wait, (script_wake_time() - clock_now) * 1000.0);
   wait = std::fmin(wait, (next_due - clock_now) * 1000.0);
-  // Also false for NaN. Rounded up: waking a little late only delays a step
-  // that the clock's millisecond ticks would not yet show as due.
+  // Rounded up (less a hair for the decimal fractions of seconds): waking a
+  // little late only delays a step the clock's millisecond ticks would not yet
+  // show as due. A time that is not a number leaves the limit to the others.
   if (!(wait > 0.0)) return 0;
-  return (int)std::ceil(wait);
+  return (int)std::ceil(wait - 1e-6);
 }
 
 void pacing_set_window_input(int fd, bool (*events_queued)()) {
