@@ -3,7 +3,11 @@
 //   OffscreenPass  one frame as the renderer makes it: the idle pass, the
 //                  fixed-step clock, view_display, glFinish and the RGB copy;
 //   OffscreenPng   the same plus encoding the frame as PNG (in memory, so the
-//                  figure does not depend on the disk).
+//                  figure does not depend on the disk);
+//   OffscreenPngFrames  the same frames written as numbered PNG files the way
+//                  the renderer writes them: encoded on worker threads
+//                  (app/png_frames.h) while the next frame is drawn; the
+//                  figure includes writing the last frames in flight.
 // The console is shown, every lamp is drawn; the counter "fps" is frames per
 // second of real time.
 #include <benchmark/benchmark.h>
@@ -11,13 +15,16 @@
 #include <GL/osmesa.h>
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "platform/clock.h"
 #include "app/idle.h"
+#include "app/png_frames.h"
 #include "app/startup.h"
 #include "image/png_write.h"
 #include "console/console.h"
@@ -86,7 +93,30 @@ static void BM_OffscreenPng(benchmark::State& state) {
   state.counters["png_bytes"] = (double)png.size();
 }
 
+static void BM_OffscreenPngFrames(benchmark::State& state) {
+  bench_use_size((int)state.range(0), (int)state.range(1));
+  char folder[] = "/tmp/velora-bench-frames-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string target = std::string(folder) + "/";
+  png_frames_start(target.c_str(), (int)state.range(0), (int)state.range(1), 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    bench_frame();
+    if (png_frames_submit(bench_rgb.data()) != 0) state.SkipWithError(png_frames_error());
+  }
+  png_frames_finish();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["fps"] = (double)state.iterations() / seconds;
+  state.counters["workers"] = png_frames_workers();
+  const std::string remove = "rm -rf '" + std::string(folder) + "'";
+  if (system(remove.c_str()) != 0) fprintf(stderr, "offscreen_bench: could not remove %s\n", folder);
+}
+
 BENCHMARK(BM_OffscreenPass)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffscreenPng)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenPngFrames)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
