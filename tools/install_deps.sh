@@ -13,6 +13,7 @@ packages=(
   python3
   nodejs
   libosmesa6-dev libpng-dev ffmpeg
+  libx11-dev
 )
 
 missing=()
