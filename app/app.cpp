@@ -1,12 +1,12 @@
 // Window configuration from the command line, the exit request and the exit
 // handler. The idle pass lives with the window code (it needs GLUT).
 #include "app/app.h"
-#include "app/pacing.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
+#include "app/pacing.h"
 #include "command/script.h"
 #include "console/log.h"
 #include "effects/movie_slots.h"
@@ -19,13 +19,13 @@ RenderConfig render_config = {nullptr, 25, 0.0, false};
 static const int SCRIPT_COMMAND_LIMIT = 255;
 
 void app_config_defaults() {
+  pacing_max_fps = PACING_DEFAULT_FPS;
   window_config.width = 640;
   window_config.height = 480;
   window_config.depth = 16;
   window_config.rate = 60;
   window_config.fullscreen = true;
   render_config = {nullptr, 25, 0.0, false};
-  pacing_max_fps = PACING_DEFAULT_FPS;
 }
 
 // Clamps in long so that numbers beyond the range of int still land on a bound.
@@ -99,8 +99,8 @@ void app_parse_options(int argc, char** argv) {
   static const char FULLSCREEN[] = "fullscreen=";
   static const char FPS[] = "fps=";
   static const char SECONDS[] = "seconds=";
-  static const char SEED[] = "seed=";
   static const char MAXFPS[] = "maxfps=";
+  static const char SEED[] = "seed=";
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
@@ -113,8 +113,8 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, RENDER, sizeof RENDER - 1)) render_config.path = arg + sizeof RENDER - 1;
     if (option_matches(arg, FPS, sizeof FPS - 1)) option_fps(arg + sizeof FPS - 1);
     if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
-    if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
     if (option_matches(arg, MAXFPS, sizeof MAXFPS - 1)) option_maxfps(arg + sizeof MAXFPS - 1);
+    if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
   }
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "image/png_write.h"
-#include "platform/file.h"
+#include "platform/write.h"
 
 // Frames in flight take at most this much memory (plus their PNG files), so
 // big pictures on many cores do not take gigabytes.

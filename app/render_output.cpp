@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/png_frames.h"
-#include "platform/file.h"
+#include "platform/write.h"
 
 enum RenderTargetKind { TARGET_NONE, TARGET_FOLDER, TARGET_VIDEO };
 
@@ -271,8 +271,11 @@ int render_output_frame(const unsigned char* rgb) {
 
 int render_output_finish() {
   const RenderTargetKind kind = out.kind;
+  if (kind == TARGET_FOLDER && png_frames_finish() != 0) {
+    out.kind = TARGET_NONE;
+    return render_fail("%s", png_frames_error());
+  }
   out.kind = TARGET_NONE;
-  if (kind == TARGET_FOLDER && png_frames_finish() != 0) return render_fail("%s", png_frames_error());
   return kind == TARGET_VIDEO ? video_finish() : 0;
 }
 

@@ -12,8 +12,8 @@
 
 #include "app/app.h"
 #include "app/idle.h"
-#include "app/keyboard.h"
 #include "app/pacing.h"
+#include "app/keyboard.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
 #include "render/view.h"

@@ -1,6 +1,5 @@
 #include "platform/file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,15 +20,4 @@ FILE* platform_open_regular(const char* name, const char* mode) {
   FILE* f = fdopen(fd, mode);
   if (f == nullptr) close(fd);
   return f;
-}
-
-int platform_write_all(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    data += n;
-    size -= (size_t)n;
-  }
-  return 0;
 }

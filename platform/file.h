@@ -8,7 +8,3 @@
 // regular file. The check is made on the opened descriptor, so a name swapped
 // between check and open cannot slip through; opening never blocks on a pipe.
 FILE* platform_open_regular(const char* name, const char* mode);
-
-// Writes all size bytes to the descriptor, going on after interruptions and
-// short writes. 0, or -1 with errno set.
-int platform_write_all(int fd, const unsigned char* data, size_t size);
