@@ -19,7 +19,6 @@ extern RenderConfig render_config;
 void app_config_defaults();
 // Handles "script=", "log=", "window=", "fullscreen=", "render=", "fps=",
 // "seconds=" and "seed=" from left to right.
-// Also "maxfps=", the window's frame limit (app/pacing.h).
 void app_parse_options(int argc, char** argv);
 // True when some argument is a "render=" option (checked before start-up, so
 // the windowed program can hand the whole run to the headless renderer).

@@ -10,7 +10,8 @@
 const int PACING_DEFAULT_FPS = 60;
 const int PACING_FPS_MAX = 1000;
 
-// 0..1000, set from "maxfps=" before the window opens.
+// 0..1000, set from "maxfps=" by app_parse_options before the window opens
+// (a value that is no number is ignored).
 extern int pacing_max_fps;
 
 // Frame slots 1000 / max_fps milliseconds apart, on the monotonic tick counter.

@@ -3,11 +3,7 @@
 //   OffscreenPass  one frame as the renderer makes it: the idle pass, the
 //                  fixed-step clock, view_display, glFinish and the RGB copy;
 //   OffscreenPng   the same plus encoding the frame as PNG (in memory, so the
-//                  figure does not depend on the disk);
-//   OffscreenPngFrames  the same frames written as numbered PNG files the way
-//                  the renderer writes them: encoded on worker threads
-//                  (app/png_frames.h) while the next frame is drawn; the
-//                  figure includes writing the last frames in flight.
+//                  figure does not depend on the disk).
 // The console is shown, every lamp is drawn; the counter "fps" is frames per
 // second of real time.
 #include <benchmark/benchmark.h>
@@ -81,18 +77,9 @@ static void BM_OffscreenPass(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
-static void BM_OffscreenPng(benchmark::State& state) {
-  bench_use_size((int)state.range(0), (int)state.range(1));
-  std::vector<unsigned char> png;
-  for (auto _ : state) {
-    bench_frame();
-    png_encode_rgb(bench_rgb.data(), (int)state.range(0), (int)state.range(1), &png);
-    benchmark::DoNotOptimize(png.data());
-  }
-  state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-  state.counters["png_bytes"] = (double)png.size();
-}
-
+// The frames of BM_OffscreenPass written as numbered PNG files the way the
+// renderer writes them: encoded on worker threads (app/png_frames.h) while the
+// next frame is drawn. The figure includes writing the last frames in flight.
 static void BM_OffscreenPngFrames(benchmark::State& state) {
   bench_use_size((int)state.range(0), (int)state.range(1));
   char folder[] = "/tmp/velora-bench-frames-XXXXXX";
@@ -115,8 +102,20 @@ static void BM_OffscreenPngFrames(benchmark::State& state) {
   if (system(remove.c_str()) != 0) fprintf(stderr, "offscreen_bench: could not remove %s\n", folder);
 }
 
+static void BM_OffscreenPng(benchmark::State& state) {
+  bench_use_size((int)state.range(0), (int)state.range(1));
+  std::vector<unsigned char> png;
+  for (auto _ : state) {
+    bench_frame();
+    png_encode_rgb(bench_rgb.data(), (int)state.range(0), (int)state.range(1), &png);
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["png_bytes"] = (double)png.size();
+}
+
 BENCHMARK(BM_OffscreenPass)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OffscreenPng)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffscreenPngFrames)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenPng)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
