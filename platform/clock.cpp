@@ -7,7 +7,7 @@
 static ProgramClock program_clock = {0, 0.0, 0, 0, 0};
 static double next_due = HUGE_VAL;
 
-static void clock_note_due(double t) {
+void clock_wake_by(double t) {
   if (t < next_due) next_due = t;
 }
 
@@ -62,7 +62,7 @@ void interval_timer_start(IntervalTimer* t, double requested, double minimum, do
   const double now = clock_now();
   t->last_run = now - v;
   while (t->last_run + v > now) t->last_run = std::nextafter(t->last_run, -HUGE_VAL);
-  clock_note_due(now);
+  clock_wake_by(now);
 }
 
 void interval_timer_stop(IntervalTimer* t) { t->interval = 0.0; }
@@ -72,6 +72,6 @@ int interval_timer_poll(IntervalTimer* t, double threshold) {
   double now = clock_now();
   const int due = now >= t->last_run + t->interval;
   if (due) t->last_run = now;
-  clock_note_due(t->last_run + t->interval);
+  clock_wake_by(t->last_run + t->interval);
   return due;
 }
