@@ -140,6 +140,10 @@ TEST(ClockNextDue, TimersNoteTheirNextStep) {
   EXPECT_DOUBLE_EQ(due, fast.last_run + 0.5);
   interval_timer_poll(&slow, 0.05);  // not due: notes its step all the same
   EXPECT_DOUBLE_EQ(clock_take_next_due(), slow.last_run + 2.0);
+  // Another schedule asks for itself; the earliest request wins.
+  clock_wake_by(clock_now() + 5.0);
+  clock_wake_by(clock_now() + 0.25);
+  EXPECT_NEAR(clock_take_next_due(), clock_now() + 0.25, 0.01);
 }
 
 }  // namespace
