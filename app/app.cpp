@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/pacing.h"
 #include "command/script.h"
 #include "console/log.h"
 #include "effects/movie_slots.h"
@@ -22,6 +23,7 @@ RenderConfig render_config = {nullptr, 25, 0.0, false, 0.0, false};
 static const int SCRIPT_COMMAND_LIMIT = 255;
 
 void app_config_defaults() {
+  pacing_max_fps = PACING_DEFAULT_FPS;
   window_config.width = 640;
   window_config.height = 480;
   window_config.depth = 16;
@@ -105,6 +107,12 @@ static void option_seconds(const char* value) {
   render_config.seconds_given = true;
 }
 
+// 0 is the unlimited loop; a value that is no number is ignored.
+static void option_maxfps(const char* value) {
+  long n = 0;
+  if (sscanf(value, "%ld", &n) == 1) pacing_max_fps = clamp_long(n, 0, PACING_FPS_MAX);
+}
+
 // A fixed seed makes every random fill and effect repeat exactly.
 static void option_seed(const char* value) { platform_random_seed((unsigned)strtoul(value, nullptr, 10)); }
 
@@ -132,6 +140,7 @@ void app_parse_options(int argc, char** argv) {
   static const char FULLSCREEN[] = "fullscreen=";
   static const char FPS[] = "fps=";
   static const char SECONDS[] = "seconds=";
+  static const char MAXFPS[] = "maxfps=";
   static const char SEED[] = "seed=";
   static const char VIEW[] = "view=";
   static const char PUBLISH[] = "publish=";
@@ -153,6 +162,7 @@ void app_parse_options(int argc, char** argv) {
     if (option_matches(arg, RENDER, sizeof RENDER - 1)) render_config.path = arg + sizeof RENDER - 1;
     if (option_matches(arg, FPS, sizeof FPS - 1)) option_fps(arg + sizeof FPS - 1);
     if (option_matches(arg, SECONDS, sizeof SECONDS - 1)) option_seconds(arg + sizeof SECONDS - 1);
+    if (option_matches(arg, MAXFPS, sizeof MAXFPS - 1)) option_maxfps(arg + sizeof MAXFPS - 1);
     if (option_matches(arg, SEED, sizeof SEED - 1)) option_seed(arg + sizeof SEED - 1);
     if (option_matches(arg, VIEW, sizeof VIEW - 1)) option_view(arg + sizeof VIEW - 1);
     if (option_matches(arg, PUBLISH, sizeof PUBLISH - 1)) publish_add_target(arg + sizeof PUBLISH - 1);

@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "app/window.h"
+#include "app/window_pacing.h"
 #include "platform/platform.h"
 #include "render/gl_state.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   app_startup_options(argc, argv);
   window_open(&argc, argv);
   window_set_gl_state();
+  window_pacing_start();
   app_startup_finish(gl_state_vendor(), gl_state_renderer(), gl_state_version());
   app_catch_signals();
 

@@ -18,6 +18,8 @@
 #include "app/render_movie.h"
 #include "image/png_write.h"
 #include "platform/program.h"
+#include "app/png_frames.h"
+#include "platform/write.h"
 
 enum RenderTargetKind { TARGET_NONE, TARGET_FOLDER, TARGET_VIDEO, TARGET_MOVIE };
 
@@ -30,11 +32,10 @@ struct RenderOutput {
   pid_t ffmpeg;           // 0 when not running
   int pipe_fd;            // raw frames to ffmpeg
   FILE* ffmpeg_messages;  // ffmpeg's standard error, kept for the error line
-  std::vector<unsigned char> png;
   std::string error;
 };
 
-static RenderOutput out = {TARGET_NONE, "", "", 0, 0, 0, 0, -1, nullptr, {}, ""};
+static RenderOutput out = {TARGET_NONE, "", "", 0, 0, 0, 0, -1, nullptr, ""};
 
 long render_frame_limit(bool seconds_given, double seconds, int fps) {
   const double s = seconds_given ? seconds : 60.0;
@@ -80,44 +81,12 @@ static int make_folders(const std::string& path) {
   return 0;
 }
 
-static int write_all(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    data += n;
-    size -= (size_t)n;
-  }
-  return 0;
-}
+static int write_all(int fd, const unsigned char* data, size_t size) { return platform_write_all(fd, data, size); }
 
-// ---- numbered PNG files
+// ---- numbered PNG files, encoded and written by app/png_frames.cpp
 
 static int folder_frame(const unsigned char* rgb) {
-  char name[64], part[64];
-  snprintf(name, sizeof name, "frame-%06ld.png", out.frames + 1);
-  snprintf(part, sizeof part, ".frame-%06ld.png.part", out.frames + 1);
-  const std::string final_name = out.target + name;
-  const std::string temp_name = out.target + part;
-  if (!png_encode_rgb(rgb, out.width, out.height, &out.png)) {
-    return render_fail("cannot encode %s", final_name.c_str());
-  }
-  const int fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return render_fail("cannot write %s: %s", final_name.c_str(), strerror(errno));
-  int failed = write_all(fd, out.png.data(), out.png.size());
-  int saved = errno;
-  if (close(fd) != 0 && !failed) {
-    failed = -1;
-    saved = errno;
-  }
-  if (!failed && rename(temp_name.c_str(), final_name.c_str()) != 0) {
-    failed = -1;
-    saved = errno;
-  }
-  if (failed) {
-    unlink(temp_name.c_str());
-    return render_fail("cannot write %s: %s", final_name.c_str(), strerror(saved));
-  }
+  if (png_frames_submit(rgb) != 0) return render_fail("%s", png_frames_error());
   return 0;
 }
 
@@ -278,6 +247,7 @@ int render_output_open(const char* path, int width, int height, int fps) {
   }
   if (out.target.back() != '/') out.target += '/';
   if (make_folders(out.target.substr(0, out.target.size() - 1)) != 0) return -1;
+  png_frames_start(out.target.c_str(), width, height, 0);
   out.kind = TARGET_FOLDER;
   return 0;
 }
@@ -297,6 +267,10 @@ int render_output_frame(const unsigned char* rgb) {
 
 int render_output_finish() {
   const RenderTargetKind kind = out.kind;
+  if (kind == TARGET_FOLDER && png_frames_finish() != 0) {
+    out.kind = TARGET_NONE;
+    return render_fail("%s", png_frames_error());
+  }
   out.kind = TARGET_NONE;
   if (kind == TARGET_MOVIE) return render_movie_finish() == 0 ? 0 : render_fail("%s", render_movie_error());
   return kind == TARGET_VIDEO ? video_finish() : 0;
@@ -312,5 +286,6 @@ void render_output_abort() {
     video_close_messages();
     unlink(out.temporary.c_str());
   }
+  if (out.kind == TARGET_FOLDER) png_frames_abort();
   out.kind = TARGET_NONE;
 }

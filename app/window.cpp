@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/idle.h"
+#include "app/pacing.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
 #include "platform/platform.h"
@@ -64,9 +65,12 @@ void window_set_gl_state() { gl_state_set(); }
 
 void window_main_loop() { glutMainLoop(); }
 
+// The rest comes before the pass, so the pass that precedes a frame runs
+// right before it is drawn; only the redisplay request is paced.
 void app_idle() {
+  pacing_rest();
   app_idle_pass();
-  glutPostRedisplay();
+  if (pacing_frame_due()) glutPostRedisplay();
   if (app_exit_requested) exit(0);
 }
 

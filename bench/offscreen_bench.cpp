@@ -13,6 +13,7 @@
 #include <GL/osmesa.h>
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,7 @@
 #include "app/app.h"
 #include "platform/clock.h"
 #include "app/idle.h"
+#include "app/png_frames.h"
 #include "app/startup.h"
 #include "image/png_write.h"
 #include "console/console.h"
@@ -78,6 +80,31 @@ static void BM_OffscreenPass(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The frames of BM_OffscreenPass written as numbered PNG files the way the
+// renderer writes them: encoded on worker threads (app/png_frames.h) while the
+// next frame is drawn. The figure includes writing the last frames in flight.
+static void BM_OffscreenPngFrames(benchmark::State& state) {
+  bench_use_size((int)state.range(0), (int)state.range(1));
+  char folder[] = "/tmp/velora-bench-frames-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string target = std::string(folder) + "/";
+  png_frames_start(target.c_str(), (int)state.range(0), (int)state.range(1), 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    bench_frame();
+    if (png_frames_submit(bench_rgb.data()) != 0) state.SkipWithError(png_frames_error());
+  }
+  png_frames_finish();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["fps"] = (double)state.iterations() / seconds;
+  state.counters["workers"] = png_frames_workers();
+  const std::string remove = "rm -rf '" + std::string(folder) + "'";
+  if (system(remove.c_str()) != 0) fprintf(stderr, "offscreen_bench: could not remove %s\n", folder);
+}
+
 static void BM_OffscreenPng(benchmark::State& state) {
   bench_use_size((int)state.range(0), (int)state.range(1));
   std::vector<unsigned char> png;
@@ -107,6 +134,7 @@ static void BM_OffscreenView(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OffscreenPass)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OffscreenPngFrames)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OffscreenPng)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_OffscreenView)

@@ -9,7 +9,11 @@
 //                 view and buffer swap, and nothing else;
 //   BareSurfaces  the floor of the fast drawing: six quads whose lamps are
 //                 nearest-filtered grey textures stored once, same view and
-//                 swap, no pixel texture, no per-frame upload.
+//                 swap, no pixel texture, no per-frame upload;
+//   ConsoleFrame  one frame as the window draws it (console image rebuilt
+//                 when changed, view_display) with the console hidden (0),
+//                 shown and still (1), or shown with a new line printed
+//                 before every frame (2), so its image changes every frame.
 // Every iteration ends with glFinish, so the figures include the rasteriser.
 // With --loop=program, --loop=bare or --loop=surfaces it measures a
 // free-running main loop instead (see run_loop); tools/frame_time.py runs the
@@ -261,8 +265,32 @@ static void BM_BareSurfaces(benchmark::State& state) {
   bench_frame_counters(state);
 }
 
+static void BM_ConsoleFrame(benchmark::State& state) {
+  bench_use_window((int)state.range(0), (int)state.range(1), BENCH_VIEW);
+  const int mode = (int)state.range(2);
+  console_visible = mode != 0;
+  long line = 0;
+  char text[64];
+  for (auto _ : state) {
+    if (mode == 2) {
+      snprintf(text, sizeof text, "  console line %ld", ++line);
+      console_print(text);
+    }
+    if (console_visible) console_render();
+    view_display();
+    glFinish();
+  }
+  console_visible = true;
+  bench_frame_counters(state);
+}
+
 BENCHMARK(BM_ViewDisplay)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgramPass)->Args({640, 480})->Args({1600, 1200})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConsoleFrame)
+    ->ArgsProduct({{640}, {480}, {0, 1, 2}})
+    ->ArgsProduct({{1600}, {1200}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BareQuads)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSurfaces)->Args({640, 480})->Args({1600, 1200})->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -114,9 +114,11 @@ void console_read_input(char* dest, int capacity) {
   dest[n] = 0;
 }
 
+// At a bound the window stays where it is, and so does the image.
 static void console_scroll(int* index, int step, int maximum) {
+  const int before = clamp_index(*index, 0, maximum);
   *index = clamp_index(*index + step, 0, maximum);
-  console_dirty = true;
+  if (*index != before) console_dirty = true;
 }
 
 void console_scroll_left() { console_scroll(&console_buffer.first_column, -15, FIRST_COLUMN_MAX); }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "render/view.h"
 #include "room/font.h"
 
 static unsigned char image[CONSOLE_IMAGE_SIZE * CONSOLE_IMAGE_SIZE * 3];
@@ -12,6 +11,7 @@ static unsigned char glyph_cache[CONSOLE_VIEW_ROWS][CONSOLE_VIEW_COLUMNS];
 static int cursor_cell_column = 0;
 static int cursor_cell_row = 0;
 static int cells_drawn = 0;
+static unsigned long image_version = 0;
 
 // An underline in the last two of the 15 pixel rows.
 static const unsigned char CURSOR_MARK[FONT_HEIGHT] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
@@ -60,6 +60,7 @@ void console_init() {
   cursor_cell_column = 0;
   cursor_cell_row = 0;
   draw_cell(0, 0, CURSOR_MARK, CURSOR_MAGENTA);
+  image_version++;
   console_dirty = true;
 }
 
@@ -68,6 +69,7 @@ void console_render() {
   cells_drawn = 0;
   console_clamp_indexes();
   const ConsoleBuffer& b = console_buffer;
+  bool changed = false;
 
   for (int r = 0; r < CONSOLE_VIEW_ROWS; r++) {
     for (int c = 0; c < CONSOLE_VIEW_COLUMNS; c++) {
@@ -75,6 +77,7 @@ void console_render() {
       if (ch != glyph_cache[r][c]) {
         glyph_cache[r][c] = ch;
         draw_cell(c, r, FONT_GLYPHS[ch], GLYPH_YELLOW);
+        changed = true;
       }
     }
   }
@@ -84,16 +87,21 @@ void console_render() {
     unsigned char ch = glyph_cache[cursor_cell_row][cursor_cell_column];
     draw_cell(cursor_cell_column, cursor_cell_row, FONT_GLYPHS[ch], GLYPH_YELLOW);
   }
+  const int old_column = cursor_cell_column, old_row = cursor_cell_row;
   cursor_cell_column = b.cursor_column - b.first_column;
   cursor_cell_row = b.input_row - b.first_row;
+  // The mark redrawn where it stood leaves the texels as they were.
+  if (cursor_cell_column != old_column || cursor_cell_row != old_row) changed = true;
   if (cell_in_window(cursor_cell_column, cursor_cell_row)) {
     draw_cell(cursor_cell_column, cursor_cell_row, CURSOR_MARK, CURSOR_MAGENTA);
   }
 
-  texture_upload(image, CONSOLE_IMAGE_SIZE, CONSOLE_IMAGE_SIZE, CONSOLE_TEXTURE);
+  if (changed) image_version++;
   console_dirty = false;
 }
 
 const unsigned char* console_image() { return image; }
 
 int console_cells_drawn() { return cells_drawn; }
+
+unsigned long console_image_version() { return image_version; }

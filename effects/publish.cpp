@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "effects/stream_frame.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/udp.h"
 #include "room/room.h"
@@ -148,18 +149,29 @@ bool publish_due(bool changed, double now, double last_sent, double rate) {
 
 void publish_idle() { publish_idle_at((double)platform_ticks_ms() / 1000.0); }
 
+// Asks the window's frame pacing for a pass when the next frame falls due: a
+// change held back by the rate, or the refresh while nothing changes.
+static void ask_wake(bool changed, double now) {
+  const double next = state.last_sent + (changed ? 1.0 / state.rate : PUBLISH_REFRESH) - SLACK;
+  clock_wake_by(clock_now() + (next - now));
+}
+
 void publish_idle_at(double now) {
   if (!state.opened) open_targets();
   if (state.target_count == 0) return;
   const uint8_t* lamps = reinterpret_cast<const uint8_t*>(&room_display);
   bool changed = !state.have_last || std::memcmp(lamps, last_lamps, sizeof last_lamps) != 0;
-  if (!state.every_pass && !publish_due(changed, now, state.last_sent, state.rate)) return;
+  if (!state.every_pass && !publish_due(changed, now, state.last_sent, state.rate)) {
+    ask_wake(changed, now);
+    return;
+  }
   stream_frame_encode(lamps, datagram);
   for (int i = 0; i < state.target_count; ++i) send_to(&state.targets[i], sizeof datagram, now);
   std::memcpy(last_lamps, lamps, sizeof last_lamps);
   state.have_last = true;
   state.last_sent = state.every_pass ? now : next_reference(now, state.last_sent, state.rate);
   ++state.frames_sent;
+  if (!state.every_pass) ask_wake(false, now);
 }
 
 void publish_stop() {

@@ -136,6 +136,8 @@ void stream_receive() {
 
 bool stream_running() { return stream.socket != UDP_INVALID; }
 
+int stream_socket() { return stream.socket; }
+
 long stream_frames_applied() { return frames_applied; }
 
 UdpAddress stream_receive_address() { return stream.receive_address; }

@@ -45,6 +45,9 @@ void stream_stop();
 void stream_receive();
 
 bool stream_running();
+// The receiving socket, UDP_INVALID when off: the window's rest between frames
+// waits on it, so a datagram is taken at once.
+int stream_socket();
 // Frames applied since the program started (for measurements and diagnostics).
 long stream_frames_applied();
 UdpAddress stream_receive_address();

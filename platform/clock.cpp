@@ -5,6 +5,17 @@
 #include "platform/platform.h"
 
 static ProgramClock program_clock = {0, 0.0, 0, 0, 0};
+static double next_due = HUGE_VAL;
+
+void clock_wake_by(double t) {
+  if (t < next_due) next_due = t;
+}
+
+double clock_take_next_due() {
+  const double due = next_due;
+  next_due = HUGE_VAL;
+  return due;
+}
 
 double clock_value_at(uint64_t tick) {
   // The elapsed part stays 64 bits wide: a 32-bit signed difference would turn
@@ -27,6 +38,7 @@ void clock_set(double value) {
   program_clock.base_tick = platform_ticks_ms();
   program_clock.base_frame = program_clock.frame;
   program_clock.offset = value;
+  next_due = -HUGE_VAL;
 }
 
 void clock_use_fixed_step(int frames_per_second) {
@@ -50,6 +62,7 @@ void interval_timer_start(IntervalTimer* t, double requested, double minimum, do
   const double now = clock_now();
   t->last_run = now - v;
   while (t->last_run + v > now) t->last_run = std::nextafter(t->last_run, -HUGE_VAL);
+  clock_wake_by(now);
 }
 
 void interval_timer_stop(IntervalTimer* t) { t->interval = 0.0; }
@@ -57,9 +70,8 @@ void interval_timer_stop(IntervalTimer* t) { t->interval = 0.0; }
 int interval_timer_poll(IntervalTimer* t, double threshold) {
   if (!(t->interval >= threshold)) return 0;  // stopped, or not a number
   double now = clock_now();
-  if (now >= t->last_run + t->interval) {
-    t->last_run = now;
-    return 1;
-  }
-  return 0;
+  const int due = now >= t->last_run + t->interval;
+  if (due) t->last_run = now;
+  clock_wake_by(t->last_run + t->interval);
+  return due;
 }

@@ -36,3 +36,12 @@ void interval_timer_start(IntervalTimer* t, double requested, double minimum, do
 void interval_timer_stop(IntervalTimer* t);
 // 1 when a step is due now (and last_run moves to now), 0 otherwise.
 int interval_timer_poll(IntervalTimer* t, double threshold);
+
+// The earliest clock time at which something periodic wants the next idle
+// pass, as asked since the last clock_take_next_due (HUGE_VAL when nothing
+// asked; clock_set makes it "now", so everything is looked at again). Interval
+// timers ask on every start and poll; any other step with a schedule of its
+// own asks with clock_wake_by. The window's frame pacing ends its rest between
+// frames by then.
+void clock_wake_by(double t);
+double clock_take_next_due();

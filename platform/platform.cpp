@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <poll.h>
 #include <stdlib.h>
 #include <time.h>
 #if defined(__GLIBC__)
@@ -28,6 +29,20 @@ void platform_tune_allocator() {
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
+}
+
+bool platform_wait_readable(const int* fds, int count, int timeout_ms) {
+  struct pollfd polled[8];
+  int n = 0;
+  for (int i = 0; i < count && n < 8; ++i) {
+    if (fds[i] < 0) continue;
+    polled[n].fd = fds[i];
+    polled[n].events = POLLIN;
+    polled[n].revents = 0;
+    ++n;
+  }
+  // A signal ends the wait early (EINTR), so SIGINT is taken on the next pass.
+  return poll(polled, (nfds_t)n, timeout_ms < 0 ? 0 : timeout_ms) > 0;
 }
 
 int platform_random() {

@@ -11,6 +11,10 @@ void platform_sockets_start();
 void platform_sockets_stop();
 // Keeps the GL driver's large per-frame blocks in the heap (glibc only).
 void platform_tune_allocator();
+// Sleeps until one of the count descriptors (negative ones are skipped) can be
+// read, a signal arrives, or timeout_ms milliseconds have passed (0: only
+// looks). True when something can be read.
+bool platform_wait_readable(const int* fds, int count, int timeout_ms);
 
 // Largest value of platform_random.
 const int PLATFORM_RANDOM_MAX = 32767;

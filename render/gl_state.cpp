@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "platform/window_config.h"
+#include "render/console_texture.h"
 #include "render/view.h"
 #include "render/view_gl.h"
 #include "render/view_mode.h"
@@ -17,6 +18,7 @@ void gl_state_set() {
   glLineWidth(1.5f);
   glPointSize(2.0f);
   texture_set_uploader(texture_upload_gl);
+  console_texture_forget();
   view_room_textures_init();
   view_mode_read_environment();
 }

@@ -10,6 +10,7 @@
 #include "platform/window_config.h"
 #include "console/console.h"
 #include "console/console_display.h"
+#include "render/console_texture.h"
 #include "render/view.h"
 #include "render/view_mode.h"
 #include "render/view_kind.h"
@@ -201,6 +202,7 @@ static void view_draw_background() {
 static void view_draw_console() {
   const float right = 512.0f / (float)window_config.width - 1.0f;
   const float top = 512.0f / (float)window_config.height - 1.0f;
+  console_texture_refresh();
   glColor3f(1.0f, 1.0f, 1.0f);
   glBindTexture(GL_TEXTURE_2D, CONSOLE_TEXTURE);
   glBegin(GL_QUADS);

@@ -3,8 +3,8 @@
 same room as six textured quads (view_bench --loop=surfaces), side by side in
 one private Xvfb, at 640 x 480 and 1600 x 1200.
 
-The program runs a script that ends every main-loop pass with one unknown
-line, so N such lines take N passes; the clock read with "Time" before and
+The program runs without frame pacing (maxfps=0) a script that ends every
+main-loop pass with one unknown line, so N such lines take N passes and N frames; the clock read with "Time" before and
 after gives its time per pass (idle pass plus redraw), once with the console
 hidden and once with it shown. The bare loop runs for a fixed time and prints
 its own figure. Each kind is measured in turn, the round repeated, and the
@@ -35,7 +35,8 @@ def program_ms(xs, size, passes, console):
     """The program's milliseconds per pass on a random room from the start pose."""
     lines = [] if console else ["Console off"]
     lines += ["ColorRandom", "ScriptWaitRel 1", "Time 0"] + ["x"] * passes + ["Time", "; done", "Exit"]
-    prog = harness.Program(xs, args=["window=%dx%d" % size], script="\n".join(lines) + "\n")
+    # maxfps=0: every pass draws a frame, as the count of passes assumes.
+    prog = harness.Program(xs, args=["window=%dx%d" % size, "maxfps=0"], script="\n".join(lines) + "\n")
     try:
         prog.wait_log("[script] ; done", timeout=300)
         prog.wait_exit()

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/log.h"
+#include "render/console_texture.h"
 #include "render/view.h"
 #include "room/font.h"
 
@@ -95,21 +96,65 @@ TEST_F(ConsoleDisplayTest, InitDrawsFrameAndCursorAndClearsStore) {
   EXPECT_EQ(count_magenta(), 16);
 }
 
-TEST_F(ConsoleDisplayTest, UploadsOnlyWhenDirty) {
+// The image changes, and must be uploaded again, only when what the window
+// shows changed: text, input line, cursor or scroll position.
+TEST_F(ConsoleDisplayTest, ImageVersionMovesOnlyWithVisibleChanges) {
+  typedef void (*Op)();
+  struct Case {
+    const char* name;
+    Op op;
+    bool changes;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"dirty flag alone", [] { console_dirty = true; }, false},
+      {"printed line", [] { console_print("a line"); }, true},
+      {"typed key", [] { console_key('k'); }, true},
+      {"backspace on the empty input", [] { console_key(8); }, false},
+      {"scroll up at the top", console_scroll_up, false},
+      {"scroll left at the edge", console_scroll_left, false},
+      {"scroll right (the cursor leaves)", console_scroll_right, true},
+  };
+  for (const Case& c : cases) {
+    console_init();
+    console_render();
+    const unsigned long before = console_image_version();
+    c.op();
+    console_render();
+    EXPECT_EQ(console_image_version() != before, c.changes) << c.name;
+    EXPECT_FALSE(console_dirty) << c.name;
+  }
+}
+
+// console_render only rebuilds; the view uploads, once per frame at most and
+// only after a change.
+TEST_F(ConsoleDisplayTest, ViewUploadsOnlyAfterAChange) {
+  console_texture_forget();
   console_render();
+  console_texture_refresh();
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].pixels, console_image());
   EXPECT_EQ(uploads[0].width, 256);
   EXPECT_EQ(uploads[0].height, 256);
   EXPECT_EQ(uploads[0].name, 13u);
-  EXPECT_FALSE(console_dirty);
 
   console_render();
+  console_texture_refresh();
   EXPECT_EQ(uploads.size(), 1u);
 
+  // Two passes rebuild, one frame uploads.
   console_key('a');
   console_render();
+  console_key('b');
+  console_render();
+  EXPECT_EQ(uploads.size(), 1u);
+  console_texture_refresh();
+  console_texture_refresh();
   EXPECT_EQ(uploads.size(), 2u);
+
+  // A new context needs the image whatever its version.
+  console_texture_forget();
+  console_texture_refresh();
+  EXPECT_EQ(uploads.size(), 3u);
 }
 
 TEST_F(ConsoleDisplayTest, GlyphsLandInTheirCells) {

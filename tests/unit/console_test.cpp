@@ -245,6 +245,11 @@ TEST_F(ConsoleTest, ScrollOperationsStepAndClamp) {
       {"page up clamp", console_page_up, true, 5, 0},
       {"page down", console_page_down, true, 100, 114},
       {"page down clamp", console_page_down, true, 230, 240},
+      // At a bound nothing moves, so the image need not be rebuilt.
+      {"left at the edge", console_scroll_left, false, 0, 0},
+      {"right at the edge", console_scroll_right, false, 226, 226},
+      {"up at the top", console_scroll_up, true, 0, 0},
+      {"page down at the bottom", console_page_down, true, 240, 240},
   };
   for (const Case& c : cases) {
     console_clear();
@@ -255,7 +260,7 @@ TEST_F(ConsoleTest, ScrollOperationsStepAndClamp) {
     console_dirty = false;
     c.op();
     EXPECT_EQ(index, c.expected) << c.name;
-    EXPECT_TRUE(console_dirty) << c.name;
+    EXPECT_EQ(console_dirty, c.start != c.expected) << c.name;
     // No following of the cursor: the other index is untouched.
     int& other = c.rows ? console_buffer.first_column : console_buffer.first_row;
     EXPECT_EQ(other, 0) << c.name;
