@@ -73,39 +73,33 @@ static void copy_reversed(uint8_t* dst, const uint8_t* src, size_t n) {
   for (; i < n; i++) dst[i] = src[n - 1 - i];
 }
 
-// One walk for both directions: every lamp row of a piece is one segment of a
-// frame row, copied whole, forwards or (the turned halves) reversed.
-template <typename Copy>
-static void for_each_stream_run(Copy copy) {
+// Every lamp row of a piece is one segment of a frame row, copied whole,
+// forwards or (the turned halves) reversed: from lamps into a frame when
+// to_frame, else from a frame into lamps.
+static void stream_copy(const uint8_t* from, uint8_t* to, bool to_frame) {
   for (const LayoutPiece& piece : LAYOUT_STREAM_PIECES) {
     const int n = surface_columns(piece.surface);
     const int first_column = piece.column_sign > 0 ? piece.column_origin : piece.column_origin - (n - 1);
-    const int store = room_store_offset(piece.surface);
+    const int store_first = room_store_offset(piece.surface);
     for (int y = piece.first_row; y < piece.first_row + piece.rows; y++) {
-      const int f = piece.row_origin + piece.row_sign * y;
-      copy((size_t)f * LAYOUT_COLUMNS + first_column, (size_t)(store + y * n), (size_t)n, piece.column_sign < 0);
+      const size_t place = (size_t)(piece.row_origin + piece.row_sign * y) * LAYOUT_COLUMNS + first_column;
+      const size_t store = (size_t)(store_first + y * n);
+      uint8_t* dst = to + (to_frame ? place : store);
+      const uint8_t* src = from + (to_frame ? store : place);
+      if (piece.column_sign < 0)
+        copy_reversed(dst, src, (size_t)n);
+      else
+        memcpy(dst, src, (size_t)n);
     }
   }
 }
 
 void layout_stream_encode(const uint8_t* lamps, uint8_t* frame) {
   memset(frame, 0, (size_t)LAYOUT_STREAM_ROWS * LAYOUT_COLUMNS);
-  for_each_stream_run([&](size_t place, size_t store, size_t n, bool reversed) {
-    if (reversed)
-      copy_reversed(frame + place, lamps + store, n);
-    else
-      memcpy(frame + place, lamps + store, n);
-  });
+  stream_copy(lamps, frame, true);
 }
 
-void layout_stream_decode(const uint8_t* frame, uint8_t* lamps) {
-  for_each_stream_run([&](size_t place, size_t store, size_t n, bool reversed) {
-    if (reversed)
-      copy_reversed(lamps + store, frame + place, n);
-    else
-      memcpy(lamps + store, frame + place, n);
-  });
-}
+void layout_stream_decode(const uint8_t* frame, uint8_t* lamps) { stream_copy(frame, lamps, false); }
 
 void layout_stream_from_room(const RoomBuffer* room, uint8_t* frame) {
   layout_stream_encode(reinterpret_cast<const uint8_t*>(room), frame);
