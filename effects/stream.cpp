@@ -77,7 +77,7 @@ bool stream_datagram_valid(const uint8_t* data, size_t size) {
          read_be16(data + 6) == STREAM_FRAME_COLUMNS && read_be16(data + 8) == 1 && read_be16(data + 10) == 255;
 }
 
-// The layout lives with the frame encoder; the receiver only aims it at the content.
+// The layout is room/layout's stream table; the receiver only aims it at the content.
 void stream_apply_frame(const uint8_t* pixels) {
   static_assert(sizeof(RoomBuffer) == ROOM_LAMP_COUNT, "lamp stores carry no padding");
   stream_frame_decode(pixels, reinterpret_cast<uint8_t*>(&room_content));

@@ -8,13 +8,14 @@
 #include <cstdint>
 
 #include "platform/udp.h"
+#include "room/layout.h"
 
 const uint16_t STREAM_DEFAULT_PORT = 2323;
 const uint16_t STREAM_DEFAULT_PROXY_PORT = 4242;
-const int STREAM_FRAME_ROWS = 112;
-const int STREAM_FRAME_COLUMNS = 368;
+const int STREAM_FRAME_ROWS = LAYOUT_STREAM_ROWS;
+const int STREAM_FRAME_COLUMNS = LAYOUT_COLUMNS;
 const size_t STREAM_HEADER_BYTES = 12;
-const size_t STREAM_PIXEL_BYTES = 112 * 368;
+const size_t STREAM_PIXEL_BYTES = (size_t)STREAM_FRAME_ROWS * STREAM_FRAME_COLUMNS;
 const size_t STREAM_DATAGRAM_MIN = STREAM_HEADER_BYTES + STREAM_PIXEL_BYTES;  // 41228
 const size_t STREAM_BUFFER_BYTES = 65536;
 const size_t STREAM_REQUEST_BYTES = 12;

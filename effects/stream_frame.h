@@ -1,6 +1,7 @@
 // The stream's whole-room frame datagram, both ways: the 12-byte header and the
 // room unfolded as 112 rows of 368 lamps, built from and read back into the
 // 28416 lamp values in store order (W1, W2, W3, W4, D, B; each row-major).
+// The unfolding is room/layout's stream table; this module adds the header.
 // Owns no state. Used by the stream receiver, the publisher, velora-stream's
 // sender and both directions of the E1.31 / Art-Net bridge.
 #pragma once

@@ -1,28 +1,19 @@
-// The unfolded room of the net view, laid out as the stream frame is: the walls
-// side by side in rows 40 to 71 of a 368 x 112 lamp grid, the ceiling halves
-// above W1 and (turned half a turn) above W3, the floor halves below them. The
+// The net view's geometry: the stream layout's pieces (room/layout.h) as
+// lamp-unit points of a 368 x 112 grid, and how that grid fits a window. The
 // view draws one quad per piece; tests and guides use the same table. No GL.
 #pragma once
+#include "room/layout.h"
 #include "room/room.h"
 
-const int NET_COLUMNS = 368;
-const int NET_ROWS = 112;
+const int NET_COLUMNS = LAYOUT_COLUMNS;
+const int NET_ROWS = LAYOUT_STREAM_ROWS;
 
-// Rows first_row .. first_row + rows - 1 of a surface, every column: lamp
-// (c, r) fills the net cell at column column_origin + column_sign * c and row
-// row_origin + row_sign * r.
-struct NetPiece {
-  SurfaceId surface;
-  int first_row;
-  int rows;
-  int column_origin;
-  int column_sign;
-  int row_origin;
-  int row_sign;
-};
-
-const int NET_PIECE_COUNT = 8;
-extern const NetPiece NET_PIECES[NET_PIECE_COUNT];
+// A piece of the net is a piece of the stream layout: lamp (c, r) fills the
+// net cell at column column_origin + column_sign * c and row row_origin +
+// row_sign * r.
+typedef LayoutPiece NetPiece;
+const int NET_PIECE_COUNT = LAYOUT_STREAM_PIECE_COUNT;
+inline const NetPiece (&NET_PIECES)[NET_PIECE_COUNT] = LAYOUT_STREAM_PIECES;
 
 // The net cell (column, row) of a lamp; false for none.
 bool net_cell(PixelRef p, int* column, int* row);

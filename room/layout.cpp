@@ -1,11 +1,23 @@
-// The stream frame's table of surfaces and the slot rectangle, walked once with
-// room_step exactly as a movie slot draws.
+// The stream layout's piece table and everything built on it (frame place to
+// lamp and back, whole frames to and from the lamp store), and the slot
+// rectangle, walked once with room_step exactly as a movie slot draws.
 #include "room/layout.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "room/step.h"
+
+const LayoutPiece LAYOUT_STREAM_PIECES[LAYOUT_STREAM_PIECE_COUNT] = {
+    {SURFACE_D, 0, 40, 0, 1, 39, -1},       // frame rows 0-39, columns 0-103: row 39 - f
+    {SURFACE_D, 40, 40, 287, -1, -40, 1},   // columns 184-287: row 40 + f, column 287 - c
+    {SURFACE_W1, 0, 32, 0, 1, 40, 1},       // rows 40-71: the walls side by side, row f - 40
+    {SURFACE_W2, 0, 32, 104, 1, 40, 1},
+    {SURFACE_W3, 0, 32, 184, 1, 40, 1},
+    {SURFACE_W4, 0, 32, 288, 1, 40, 1},
+    {SURFACE_B, 0, 40, 0, 1, 72, 1},        // rows 72-111, columns 0-103: row f - 72
+    {SURFACE_B, 40, 40, 287, -1, 151, -1},  // columns 184-287: row 151 - f, column 287 - c
+};
 
 int layout_by_name(const char* name) {
   if (name == nullptr) return -1;
@@ -23,18 +35,74 @@ static PixelRef lamp(int surface, int column, int row) {
   return p;
 }
 
+// The piece whose frame rows and columns hold (f, c). A sign is +1 or -1, so
+// multiplying by it undoes it.
 static PixelRef stream_lamp(int f, int c) {
   if (f < 0 || f >= LAYOUT_STREAM_ROWS || c < 0 || c >= LAYOUT_COLUMNS) return PIXEL_NONE;
-  if (f >= 40 && f < 72) {
-    if (c < 104) return lamp(SURFACE_W1, c, f - 40);
-    if (c < 184) return lamp(SURFACE_W2, c - 104, f - 40);
-    if (c < 288) return lamp(SURFACE_W3, c - 184, f - 40);
-    return lamp(SURFACE_W4, c - 288, f - 40);
+  for (const LayoutPiece& piece : LAYOUT_STREAM_PIECES) {
+    const int x = (c - piece.column_origin) * piece.column_sign;
+    const int y = (f - piece.row_origin) * piece.row_sign;
+    if (x >= 0 && x < surface_columns(piece.surface) && y >= piece.first_row && y < piece.first_row + piece.rows) {
+      return lamp(piece.surface, x, y);
+    }
   }
-  const int surface = f < 40 ? SURFACE_D : SURFACE_B;
-  if (c < 104) return lamp(surface, c, f < 40 ? 39 - f : f - 72);
-  if (c >= 184 && c < 288) return lamp(surface, 287 - c, f < 40 ? 40 + f : 151 - f);
   return PIXEL_NONE;
+}
+
+bool layout_stream_place(PixelRef p, int* f, int* c) {
+  if (!pixel_valid(p)) return false;
+  for (const LayoutPiece& piece : LAYOUT_STREAM_PIECES) {
+    if (piece.surface == p.surface && p.y >= piece.first_row && p.y < piece.first_row + piece.rows) {
+      *f = piece.row_origin + piece.row_sign * p.y;
+      *c = piece.column_origin + piece.column_sign * p.x;
+      return true;
+    }
+  }
+  return false;
+}
+
+// dst[i] = src[n - 1 - i], eight bytes at a time (byte-swapped), then the rest.
+static void copy_reversed(uint8_t* dst, const uint8_t* src, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    memcpy(&v, src + n - 8 - i, 8);
+    v = __builtin_bswap64(v);
+    memcpy(dst + i, &v, 8);
+  }
+  for (; i < n; i++) dst[i] = src[n - 1 - i];
+}
+
+// Every lamp row of a piece is one segment of a frame row, copied whole,
+// forwards or (the turned halves) reversed: from lamps into a frame when
+// to_frame, else from a frame into lamps.
+static void stream_copy(const uint8_t* from, uint8_t* to, bool to_frame) {
+  for (const LayoutPiece& piece : LAYOUT_STREAM_PIECES) {
+    const int n = surface_columns(piece.surface);
+    const int first_column = piece.column_sign > 0 ? piece.column_origin : piece.column_origin - (n - 1);
+    const int store_first = room_store_offset(piece.surface);
+    for (int y = piece.first_row; y < piece.first_row + piece.rows; y++) {
+      const size_t place = (size_t)(piece.row_origin + piece.row_sign * y) * LAYOUT_COLUMNS + first_column;
+      const size_t store = (size_t)(store_first + y * n);
+      uint8_t* dst = to + (to_frame ? place : store);
+      const uint8_t* src = from + (to_frame ? store : place);
+      if (piece.column_sign < 0)
+        copy_reversed(dst, src, (size_t)n);
+      else
+        memcpy(dst, src, (size_t)n);
+    }
+  }
+}
+
+void layout_stream_encode(const uint8_t* lamps, uint8_t* frame) {
+  memset(frame, 0, (size_t)LAYOUT_STREAM_ROWS * LAYOUT_COLUMNS);
+  stream_copy(lamps, frame, true);
+}
+
+void layout_stream_decode(const uint8_t* frame, uint8_t* lamps) { stream_copy(frame, lamps, false); }
+
+void layout_stream_from_room(const RoomBuffer* room, uint8_t* frame) {
+  layout_stream_encode(reinterpret_cast<const uint8_t*>(room), frame);
 }
 
 // The slot rectangle: every place's lamp and whether a later place covers it.
@@ -46,11 +114,7 @@ struct SlotWalk {
 
 static SlotWalk slot_walk;
 
-static int lamp_index(PixelRef p) {
-  static const size_t OFFSET[7] = {0, offsetof(RoomBuffer, w1), offsetof(RoomBuffer, w2), offsetof(RoomBuffer, w3),
-                                   offsetof(RoomBuffer, w4), offsetof(RoomBuffer, d), offsetof(RoomBuffer, b)};
-  return (int)OFFSET[p.surface] + p.y * surface_columns(p.surface) + p.x;
-}
+static int lamp_index(PixelRef p) { return room_store_offset(p.surface) + p.y * surface_columns(p.surface) + p.x; }
 
 static void slot_walk_make() {
   static int owner[ROOM_LAMP_COUNT];
@@ -88,16 +152,4 @@ bool layout_visible(RoomLayout layout, int f, int c) {
   if (f < 0 || f >= LAYOUT_SLOT_ROWS || c < 0 || c >= LAYOUT_COLUMNS) return false;
   if (!slot_walk.ready) slot_walk_make();
   return slot_walk.visible[f][c];
-}
-
-void layout_stream_from_room(const RoomBuffer* room, uint8_t* frame) {
-  memset(frame, 0, (size_t)LAYOUT_STREAM_ROWS * LAYOUT_COLUMNS);
-  for (int f = 0; f < LAYOUT_STREAM_ROWS; f++) {
-    uint8_t* row = frame + (size_t)f * LAYOUT_COLUMNS;
-    for (int c = 0; c < LAYOUT_COLUMNS; c++) {
-      const PixelRef p = stream_lamp(f, c);
-      if (p.surface == SURFACE_NONE) continue;
-      row[c] = room_buffer_surface(room, p.surface)[p.y * surface_columns(p.surface) + p.x];
-    }
-  }
 }

@@ -2,6 +2,7 @@
 #include "room/room.h"
 
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,20 @@ static const int SURFACE_ROWS[7] = {0, 32, 32, 32, 32, 80, 80};
 int surface_columns(SurfaceId s) { return s <= 6 ? SURFACE_COLUMNS[s] : 0; }
 
 int surface_rows(SurfaceId s) { return s <= 6 ? SURFACE_ROWS[s] : 0; }
+
+static_assert(sizeof(RoomBuffer) == ROOM_LAMP_COUNT, "lamp stores carry no padding");
+
+int room_store_offset(int s) {
+  static const int OFFSETS[8] = {0,
+                                 (int)offsetof(RoomBuffer, w1),
+                                 (int)offsetof(RoomBuffer, w2),
+                                 (int)offsetof(RoomBuffer, w3),
+                                 (int)offsetof(RoomBuffer, w4),
+                                 (int)offsetof(RoomBuffer, d),
+                                 (int)offsetof(RoomBuffer, b),
+                                 ROOM_LAMP_COUNT};
+  return s >= 1 && s <= 7 ? OFFSETS[s] : 0;
+}
 
 Shade* room_buffer_surface(RoomBuffer* buf, SurfaceId s) {
   switch (s) {

@@ -60,6 +60,9 @@ extern RoomBuffer room_display;
 // Columns and rows of a surface; 0 for none or an invalid surface.
 int surface_columns(SurfaceId s);
 int surface_rows(SurfaceId s);
+// Where surface s (1..6) begins in a RoomBuffer read as ROOM_LAMP_COUNT bytes
+// (store order: W1, W2, W3, W4, D, B), ROOM_LAMP_COUNT for 7 (the end), 0 otherwise.
+int room_store_offset(int s);
 // The row-major array of surface s in buf, or null for none or an invalid surface.
 Shade* room_buffer_surface(RoomBuffer* buf, SurfaceId s);
 const Shade* room_buffer_surface(const RoomBuffer* buf, SurfaceId s);
