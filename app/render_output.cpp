@@ -286,6 +286,8 @@ void render_output_abort() {
     video_close_messages();
     unlink(out.temporary.c_str());
   }
-  if (out.kind == TARGET_FOLDER) png_frames_abort();
+  // Frames already handed over count as written, as each one is a file of its
+  // own: the workers finish them (after a failed frame they write no more).
+  if (out.kind == TARGET_FOLDER) (void)png_frames_finish();
   out.kind = TARGET_NONE;
 }

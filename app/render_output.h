@@ -20,7 +20,8 @@ bool render_output_needs_picture();
 // Completes the output (ends the video and moves it to its final name).
 // Returns 0, or -1 with render_output_error() set; then nothing is left.
 int render_output_finish();
-// Gives up: stops ffmpeg and removes the temporary video.
+// Gives up: stops ffmpeg and removes the temporary video; PNG frames already
+// handed over are still written.
 void render_output_abort();
 // One line saying what went wrong (no trailing newline).
 const char* render_output_error();

@@ -15,6 +15,7 @@
 #include "image/png_write.h"
 #include "movie_tool/picture.h"
 #include "movie_tool/tool.h"
+#include "platform/load_reason.h"
 #include "platform/program.h"
 
 namespace {
@@ -193,7 +194,7 @@ int tool_export(int argc, char** argv) {
     return tool_fail("ffmpeg is not installed (Debian package ffmpeg) or not on PATH");
   }
   Movie* movie = movie_load(name);
-  if (movie == nullptr) return tool_fail("%s: cannot be loaded as a movie (velora-movie info tells more)", name);
+  if (movie == nullptr) return tool_fail("%s: cannot be loaded: %s", name, load_reason());
   // As a movie slot shows it: one grey channel of 0 to 255.
   movie_resize(movie, movie_get_height(movie), movie_get_width(movie), 1, 255);
   int result = 0;

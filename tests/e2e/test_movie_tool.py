@@ -253,10 +253,10 @@ class ErrorTest(ToolCase):
             (["import", "clip.mp4", "/nonexistent/x.bfm"], "No such file or directory"),
             (["import", "clip.mp4", "x.avi"], "must end in .bfm, .flm, .fmm or .fml"),
             (["import", WORK, "x.bfm"], "is a folder"),
-            (["export", "missing.bfm", "x.mp4"], "cannot be loaded"),
-            (["info", "missing.bfm"], "No such file or directory"),
-            (["info", "clip.mp4"], "must end in .flm, .fmm, .fml or .bfm"),
-            (["info", "notavideo.mp4.bfm"], "No such file"),
+            (["export", "missing.bfm", "x.mp4"], "missing.bfm: cannot be loaded: no such file"),
+            (["info", "missing.bfm"], "missing.bfm: cannot be loaded: no such file"),
+            (["info", "clip.mp4"], 'unknown movie extension ".mp4": the four known ones are .flm, .fmm, .fml and .bfm'),
+            (["info", "notavideo.mp4.bfm"], "no such file"),
         ]
         for args, text in cases:
             with self.subTest(args=args):
