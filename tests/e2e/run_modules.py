@@ -11,9 +11,12 @@ import os
 import subprocess
 import sys
 import time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ThreadPoolExecutor, as_completed
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The modules that take longest start first, so that none of them is left
+# running alone at the end.
+LONGEST = ("test_fast_drawing", "test_headless", "test_stream", "test_movies", "test_effects")
 
 
 def default_jobs():
@@ -31,9 +34,12 @@ def main():
     jobs = int(os.environ.get("VELORA_E2E_JOBS", "0") or 0) or default_jobs()
     extra = sys.argv[1:]
     names = sorted(os.path.splitext(os.path.basename(p))[0] for p in glob.glob(os.path.join(HERE, "test_*.py")))
+    names.sort(key=lambda n: LONGEST.index(n) if n in LONGEST else len(LONGEST))
     failed = []
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for name, rc, out, seconds in pool.map(lambda n: run_module(n, extra), names):
+        futures = [pool.submit(run_module, n, extra) for n in names]
+        for future in as_completed(futures):
+            name, rc, out, seconds = future.result()
             print("==== %s: %s in %.0f s" % (name, "ok" if rc == 0 else "FAILED", seconds))
             print(out, flush=True)
             if rc != 0:
