@@ -238,17 +238,17 @@ Movie* movie_load(const char* name) {
     return nullptr;
   }
   size_t n = strlen(name);
-  const char* ext = n > 4 ? name + n - 4 : "";
-  if (memcmp(ext, ".flm", 4) == 0) return movie_load_lights(name);
-  if (memcmp(ext, ".fmm", 4) == 0) return movie_load_mini(name);
-  if (memcmp(ext, ".fml", 4) == 0) return movie_load_xml(name);
-  if (memcmp(ext, ".bfm", 4) == 0) return movie_load_binary(name);
-  const char* dot = strrchr(name, '.');
   if (n <= 4) {
     load_reason_set("the name \"%s\" is too short: a movie's name ends in .flm, .fmm, .fml or .bfm after at least one "
                     "character", name);
     return nullptr;
   }
+  const char* ext = name + n - 4;
+  if (memcmp(ext, ".flm", 4) == 0) return movie_load_lights(name);
+  if (memcmp(ext, ".fmm", 4) == 0) return movie_load_mini(name);
+  if (memcmp(ext, ".fml", 4) == 0) return movie_load_xml(name);
+  if (memcmp(ext, ".bfm", 4) == 0) return movie_load_binary(name);
+  const char* dot = strrchr(name, '.');
   load_reason_set("unknown movie extension \"%s\": the four known ones are .flm, .fmm, .fml and .bfm, in lower case "
                   "(the name's last four characters are matched exactly)",
                   dot != nullptr && strchr(dot, '/') == nullptr ? dot : "");

@@ -128,6 +128,8 @@ TEST_F(LoadReason, EveryFailureNamesItsCause) {
       {"upper-case movie extension", load_movie, at("clip.FMM"), "unknown movie extension \".FMM\"",
        ".flm, .fmm, .fml and .bfm, in lower case"},
       {"folder as a movie", load_movie, at("folder.fmm"), "not a regular file (a folder)", ""},
+      {"movie name of four characters", load_movie, ".fmm", "the name \".fmm\" is too short", ""},
+      {"movie name of two characters", load_movie, "ab", "the name \"ab\" is too short", ""},
       {"movie header with a blank before the x", load_movie, at("clip.fmm"),
        "line 2 is not the header \"# FlarionMini Movie <width>x<height>\": \"# FlarionMini Movie 2 x1\"", ""},
       {"XML movie without its root", load_movie, at("clip.fml"), "no root tag <flm ...>", ""},
