@@ -7,6 +7,7 @@ repository root), so the same tests run against a sanitizer build.
 
 import math
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -56,36 +57,49 @@ def _sanitizer_env():
     return env
 
 
-def _display_free(n):
-    return not (os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n))
+def _read_display_number(fd, deadline):
+    """The display number Xvfb writes on its -displayfd pipe, or None."""
+    text = b""
+    while not text.endswith(b"\n") and time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], max(0.0, deadline - time.time()))
+        if not ready:
+            break
+        chunk = os.read(fd, 64)
+        if not chunk:
+            break
+        text += chunk
+    try:
+        return int(text.strip())
+    except ValueError:
+        return None
 
 
 class XServer:
-    """Xvfb on the first free display number from 90 upwards."""
+    """Xvfb on a display number that the server picks itself.
+
+    Xvfb claims a free number through its lock file and reports it on a pipe
+    once it accepts connections, so modules that start servers at the same
+    moment never end up sharing one (choosing the number here and probing it
+    let a second module connect to the first one's server)."""
 
     def __init__(self):
         self.proc = None
         self.display = None
 
     def start(self):
-        for n in range(90, 400):
-            if not _display_free(n):
-                continue
+        for _ in range(3):
+            read_end, write_end = os.pipe()
             # -noreset: by default the server resets when its last client leaves,
             # and a program that connects during that reset cannot open the display.
-            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            display = ":%d" % n
-            deadline = time.time() + 10
-            while time.time() < deadline and proc.poll() is None:
-                if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                    ok = subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-                    if ok:
-                        self.proc, self.display = proc, display
-                        return self
-                time.sleep(0.05)
-            # Lost a race for this number or the server failed: try the next one.
+            proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+                                     "-nolisten", "tcp", "-noreset"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+            os.close(write_end)
+            number = _read_display_number(read_end, time.time() + 20)
+            os.close(read_end)
+            if number is not None and proc.poll() is None:
+                self.proc, self.display = proc, ":%d" % number
+                return self
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
