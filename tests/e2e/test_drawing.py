@@ -108,14 +108,14 @@ def w1_centre(c, r):
 class DrawingCase(unittest.TestCase):
     script_count = 0
 
-    def start(self, lines, size=(640, 480)):
+    def start(self, lines, size=(640, 480), extra=()):
         """Runs the program on a script of the given lines (str or bytes)."""
         DrawingCase.script_count += 1
         path = fix("script%d.ini" % DrawingCase.script_count)
         text = b"".join((line if isinstance(line, bytes) else line.encode()) + b"\n" for line in lines)
         with open(path, "wb") as f:
             f.write(text)
-        prog = harness.Program(XSERVER, args=["window=%dx%d" % size, "script=" + path])
+        prog = harness.Program(XSERVER, args=["window=%dx%d" % size, "script=" + path] + list(extra))
         self.addCleanup(prog.close)
         return prog
 
@@ -127,8 +127,8 @@ class DrawingCase(unittest.TestCase):
                 return lines[i + 1:]
         self.fail("script never loaded:\n" + "\n".join(lines))
 
-    def run_to_exit(self, lines):
-        prog = self.start(list(lines) + ["Exit"])
+    def run_to_exit(self, lines, extra=()):
+        prog = self.start(list(lines) + ["Exit"], extra=extra)
         self.assertEqual(prog.wait_exit(), 0, prog.stderr())
         return prog
 
@@ -412,15 +412,16 @@ class HostilePictureTest(DrawingCase):
 
 class ScriptPassTest(DrawingCase):
     def test_image_lines_end_the_idle_pass_and_pixel_lines_do_not(self):
-        # 20 script lines run per idle pass unless a line ends the pass, and a
-        # pass draws a frame. 100 Pixel lines take 5 passes, 100 ImageJpg lines
-        # 100 passes; the clock tells the two apart by far.
+        # 20 script lines run per idle pass unless a line ends the pass, and
+        # with maxfps=0 a pass draws a frame. 100 Pixel lines take 5 passes,
+        # 100 ImageJpg lines 100 passes; the clock tells the two apart by far.
+        # (Paced, passes without a frame are too quick to tell apart.)
         jpg = fix("blocks.jpg")
         n = 100
         lines = (["Console off", "Time 0"] + ["Pixel W1/%d/3 9" % (i % 104) for i in range(n)] + ["Time"] +
                  ["Time 0"] + ["ImageJpg W1/0/0 right %s" % (jpg if i % 2 else fix("missing.jpg"))
                                for i in range(n)] + ["Time"])
-        prog = self.run_to_exit(lines)
+        prog = self.run_to_exit(lines, extra=["maxfps=0"])
         times = [float(line.split()[-1]) for line in self.script_output(prog)
                  if line.startswith("  current time is ")]
         self.assertEqual(len(times), 4)
